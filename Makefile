@@ -1,0 +1,38 @@
+# Two targets for a new user on a fresh Debian machine; both install what is
+# missing first (apt-get, with sudo when not root).
+#   make demo   build, install into ./stage, run the sample job on a fresh data directory
+#   make test   build and run every test
+BUILD ?= $(CURDIR)/build
+PREFIX ?= $(CURDIR)/stage
+DEMO_DATA ?= $(CURDIR)/demo-data
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES = regina-rexx libregina3-dev libsqlite3-dev cmake make g++ googletest libgtest-dev libgmock-dev
+
+.PHONY: demo test setup build install clean
+
+setup:
+	@missing=""; \
+	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  sudo=""; [ "$$(id -u)" -ne 0 ] && sudo=sudo; \
+	  $$sudo apt-get update -qq && $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+demo: install
+	rm -rf $(DEMO_DATA) && mkdir -p $(DEMO_DATA)
+	cd $(DEMO_DATA) && NOTES_DATA=$(DEMO_DATA) LD_LIBRARY_PATH=$(PREFIX)/lib PATH=$(PREFIX)/bin:$$PATH \
+	  regina $(PREFIX)/share/talvorin/examples/hello.rexx
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(PREFIX) $(DEMO_DATA)

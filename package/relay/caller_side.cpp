@@ -1,0 +1,310 @@
+// The caller side of the relay. The worker is a child of this process, so
+// waits on MAIN are cut into short slices between which the caller checks
+// that the child still lives: a worker that is killed or fails to start is
+// noticed at once instead of being waited on for ever.
+#include "package/relay/caller_side.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "platform/event_semaphore.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/transfer_memory.h"
+
+namespace talvorin::relay {
+
+namespace {
+
+using platform::ApiRet;
+
+constexpr int64_t kWaitSliceMs = 20;
+constexpr uint32_t kWorkerEndedDuringCall = 65533;
+
+struct CallerRelay {
+  bool setUpDone = false;
+  platform::EventSemaphore mainSem;
+  platform::EventSemaphore getSetSem;
+  platform::SharedMemory blockMemory;
+  platform::TransferDomain transfer;
+  std::string workerProgram;
+  std::vector<std::string> workerArguments;
+  pid_t workerPid = 0;
+  RequestBlock *block() { return static_cast<RequestBlock *>(blockMemory.data()); }
+};
+
+CallerRelay &relay() {
+  static CallerRelay *instance = new CallerRelay;  // lives until the process ends
+  return *instance;
+}
+
+uint32_t fail(uint32_t code, const char *format, ApiRet rc) {
+  std::printf(format, static_cast<unsigned>(rc));
+  std::fflush(stdout);
+  return code;
+}
+
+bool isPostedOrResetAnswer(ApiRet rc) {
+  return rc == platform::NO_ERROR || rc == platform::ERROR_ALREADY_POSTED || rc == platform::ERROR_ALREADY_RESET;
+}
+
+std::string hexProcessId(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(pid));
+  return text;
+}
+
+// Directories searched after PATH: the one holding this library, and bin/
+// beside it (the installed layout puts libraries in lib/ and programs in bin/).
+std::vector<std::string> libraryNeighbourDirectories() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void *>(&relayCall), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string directory = info.dli_fname;
+  const size_t slash = directory.rfind('/');
+  if (slash == std::string::npos) return {};
+  directory.resize(slash);
+  return {directory, directory + "/../bin"};
+}
+
+void callerExitRoutine() {
+  CallerRelay &r = relay();
+  if (!r.setUpDone) return;
+  r.block()->blockState = kStateStop;
+  r.getSetSem.post();
+  // The worker keeps its mappings; removing the names leaves nothing behind.
+  r.mainSem.removeName();
+  r.getSetSem.removeName();
+  r.blockMemory.removeName();
+  r.transfer.removeNames();
+  r.mainSem.close();
+  r.getSetSem.close();
+  r.blockMemory.close();
+}
+
+uint32_t relaySetUp(const RelayNames &names) {
+  CallerRelay &r = relay();
+  static bool exitRoutineAdded = false;
+  if (!exitRoutineAdded) {
+    if (ApiRet rc = platform::addExitRoutine(callerExitRoutine, 1))
+      return fail(50, "Problem registering ExitList procedure rc=%u\n", rc);
+    exitRoutineAdded = true;
+  }
+  const pid_t pid = platform::currentProcessId();
+  if (pid <= 0) return fail(51, "Unable to get process ID rc=%u\n", platform::ERROR_GEN_FAILURE);
+  const std::string p = hexProcessId(pid);
+  const std::string mainName = std::string("\\sem32\\") + names.mainSemaphore + "\\" + p;
+  const std::string getSetName = std::string("\\sem32\\") + names.getSetSemaphore + "\\" + p;
+  const std::string blockName = std::string("\\sharemem\\") + names.requestBlock + "\\" + p;
+  r.workerProgram = names.workerProgram;
+  r.workerArguments = {workerFileName(names.workerProgram), "STARTUP", mainName, getSetName, blockName};
+
+  if (ApiRet rc = platform::EventSemaphore::create(mainName, true, &r.mainSem))
+    return fail(52, "Unable to create semaphore MAIN rc=%u\n", rc);
+  if (ApiRet rc = platform::EventSemaphore::create(getSetName, true, &r.getSetSem))
+    return fail(53, "Unable to create semaphore GET_SET rc=%u\n", rc);
+  if (ApiRet rc = platform::SharedMemory::create(blockName, sizeof(RequestBlock), &r.blockMemory))
+    return fail(54, "Unable to get shared segment rc=%u\n", rc);
+  if (ApiRet rc = platform::TransferDomain::create(blockName + kTransferSuffix, &r.transfer))
+    return fail(54, "Unable to get shared segment rc=%u\n", rc);
+  r.block()->callerProcessId = static_cast<uint32_t>(pid);
+  r.block()->workerStatus = kWorkerNone;
+  return 0;
+}
+
+uint32_t startWorker() {
+  CallerRelay &r = relay();
+  RequestBlock *b = r.block();
+  ApiRet rc = r.mainSem.reset();
+  if (!isPostedOrResetAnswer(rc)) return fail(55, "Unable to set semaphore MAIN rc=%u\n", rc);
+  rc = r.getSetSem.reset();
+  if (!isPostedOrResetAnswer(rc)) return fail(56, "Unable to set semaphore GET_SET rc=%u\n", rc);
+
+  // The previous worker ends right after its last reply; wait for it to be
+  // gone, but we know when it is: no fixed stall after an unexpected end.
+  if (r.workerPid > 0) {
+    int sleeps = 0;
+    while (!platform::childHasEnded(r.workerPid)) {
+      if (++sleeps > 3000) {
+        std::printf("Unable to wait for INIT semaphore rc=%u\n", static_cast<unsigned>(platform::ERROR_TIMEOUT));
+        std::fflush(stdout);
+        break;
+      }
+      platform::sleepMilliseconds(10);
+    }
+    r.workerPid = 0;
+  }
+  b->workerStatus = kWorkerNone;
+  b->workerProcessId = 0;
+  b->blockState = kStateCallPosted;
+  r.transfer.resetAfterPeerLoss();
+
+  std::string path;
+  rc = platform::findProgram(r.workerArguments[0], libraryNeighbourDirectories(), &path);
+  if (rc == platform::NO_ERROR) rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid);
+  if (rc != platform::NO_ERROR) {
+    std::printf("Unable to start child process %s, rc=%u\n", r.workerProgram.c_str(), static_cast<unsigned>(rc));
+    std::fflush(stdout);
+    return 57;
+  }
+  // The worker posts MAIN once it has opened the objects (and stored its
+  // identifier); a worker that fails first posts it from its exit routine, or
+  // dies without a post.
+  int exitCode = 0;
+  bool ended = false;
+  for (;;) {
+    rc = r.mainSem.wait(kWaitSliceMs);
+    if (rc == platform::NO_ERROR) break;
+    if (rc != platform::ERROR_TIMEOUT) return fail(58, "Unable to wait for INIT semaphore rc=%u\n", rc);
+    if ((ended = platform::childHasEnded(r.workerPid, &exitCode))) break;
+  }
+  if (b->workerProcessId != static_cast<uint32_t>(r.workerPid)) {
+    if (!ended) {
+      for (int i = 0; i < 100 && !(ended = platform::childHasEnded(r.workerPid, &exitCode)); ++i)
+        platform::sleepMilliseconds(10);
+    }
+    r.workerPid = 0;
+    return fail(58, "Unable to wait for INIT semaphore rc=%u\n", exitCode ? exitCode : platform::ERROR_GEN_FAILURE);
+  }
+  return 0;
+}
+
+// Serves one variable-pool request of the worker with the interpreter.
+uint32_t serveVariableRequest() {
+  CallerRelay &r = relay();
+  RequestBlock *b = r.block();
+  const bool fetch = (b->requestCode & kRequestFetch) != 0;
+  SHVBLOCK request{};
+  request.shvnext = nullptr;
+  request.shvname.strlength = b->requestNameLength < kNameAreaSize ? b->requestNameLength : kNameAreaSize - 1;
+  request.shvname.strptr = b->nameArea;
+  request.shvnamelen = request.shvname.strlength;
+  request.shvcode = b->requestCode;
+  request.shvret = 0;
+  void *value = nullptr;
+  uint32_t valueSize = 0;
+  if (!fetch && b->requestValuePointer != 0 &&
+      r.transfer.access(b->requestValuePointer, &value, &valueSize) == platform::NO_ERROR) {
+    request.shvvalue.strptr = static_cast<char *>(value);
+    request.shvvalue.strlength = b->requestValueLength <= valueSize ? b->requestValueLength : valueSize;
+    request.shvvaluelen = request.shvvalue.strlength;
+  }
+  b->poolReturnCode = RexxVariablePool(&request);
+  b->requestReturnFlags = request.shvret;
+  if (!fetch) {
+    if (b->requestValuePointer != 0) r.transfer.release(b->requestValuePointer);
+    return 0;
+  }
+  b->requestValuePointer = 0;
+  b->requestValueLength = 0;
+  if (request.shvvalue.strptr == nullptr) return 0;
+  const uint32_t length = static_cast<uint32_t>(request.shvvalue.strlength);
+  uint32_t id = 0;
+  ApiRet rc = r.transfer.allocate(length, &id, &value);
+  if (rc != platform::NO_ERROR) {
+    RexxFreeMemory(request.shvvalue.strptr);
+    return fail(63, "Unable to allocate memory object Get_SET request rc=%u\n", rc);
+  }
+  std::memcpy(value, request.shvvalue.strptr, length);
+  RexxFreeMemory(request.shvvalue.strptr);
+  if ((rc = r.transfer.give(id)) != platform::NO_ERROR) {
+    r.transfer.release(id);
+    return fail(64, "Unable to GIVE the buffer selector for argv rc=%u\n", rc);
+  }
+  b->requestValuePointer = id;
+  b->requestValueLength = length;
+  return 0;
+}
+
+void copyResult(const RequestBlock *b, RXSTRING *returned) {
+  uint32_t length = b->resultLength < kResultAreaBytes ? b->resultLength : kResultAreaBytes - 1;
+  if (returned->strptr == nullptr || returned->strlength < length + 1) {
+    char *buffer = static_cast<char *>(RexxAllocateMemory(length + 1));
+    if (buffer == nullptr) length = 0;
+    else returned->strptr = buffer;
+  }
+  if (returned->strptr != nullptr) {
+    std::memcpy(returned->strptr, b->resultArea, length);
+    returned->strptr[length] = '\0';
+  }
+  returned->strlength = length;
+}
+
+}  // namespace
+
+std::string workerFileName(const char *programName) {
+  std::string name = programName;
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+uint32_t relayCall(const RelayNames &names, uint32_t argc, const RXSTRING *argv, RXSTRING *returned) {
+  CallerRelay &r = relay();
+  if (!r.setUpDone) {
+    if (uint32_t code = relaySetUp(names)) return code;
+    r.setUpDone = true;
+  }
+  RequestBlock *b = r.block();
+  if (b->workerStatus != kWorkerRunning) {
+    if (uint32_t code = startWorker()) return code;
+    b->workerStatus = kWorkerRunning;
+  }
+  b->blockState = kStateCallPosted;
+  const uint32_t carried = argc < kArgumentSlots ? argc : kArgumentSlots;
+  b->argumentCount = static_cast<uint16_t>(carried);
+  for (uint32_t i = 0; i < carried; ++i) {
+    const uint32_t length = argv[i].strptr != nullptr ? static_cast<uint32_t>(argv[i].strlength) : 0;
+    uint32_t id = 0;
+    void *memory = nullptr;
+    ApiRet rc = r.transfer.allocate(length, &id, &memory);
+    if (rc != platform::NO_ERROR) {
+      for (uint32_t j = 0; j < i; ++j) r.transfer.release(b->arguments[j].memory);
+      return fail(59, "Unable to allocate memory object for argv rc=%u\n", rc);
+    }
+    if (length != 0) std::memcpy(memory, argv[i].strptr, length);
+    if ((rc = r.transfer.give(id)) != platform::NO_ERROR) {
+      r.transfer.release(id);
+      for (uint32_t j = 0; j < i; ++j) r.transfer.release(b->arguments[j].memory);
+      return fail(60, "Unable to GIVE the buffer selector for argv rc=%u\n", rc);
+    }
+    b->arguments[i] = {length, id};
+  }
+  ApiRet rc = r.mainSem.reset();
+  if (!isPostedOrResetAnswer(rc)) return fail(61, "Unable to set semaphore MAIN rc=%u\n", rc);
+  rc = r.getSetSem.post();
+  if (!isPostedOrResetAnswer(rc)) return fail(62, "Unable to clear GET_SET semaphore rc=%u\n", rc);
+
+  for (;;) {
+    rc = r.mainSem.wait(kWaitSliceMs);
+    if (rc == platform::ERROR_TIMEOUT) {
+      if (!platform::childHasEnded(r.workerPid)) continue;
+      if (b->blockState == kStateCallDone) break;  // it ended after replying
+      // Killed or crashed without its exit routine: the next call starts afresh.
+      b->workerStatus = kWorkerNone;
+      return kWorkerEndedDuringCall;
+    }
+    if (rc != platform::NO_ERROR) return rc;
+    if (b->blockState == kStateCallDone) break;
+    if (b->workerStatus == kWorkerNone) return kWorkerEndedDuringCall;
+    if (uint32_t code = serveVariableRequest()) return code;
+    rc = r.mainSem.reset();
+    if (!isPostedOrResetAnswer(rc)) return fail(65, "Unable to set semaphore MAIN rc=%u\n", rc);
+    rc = r.getSetSem.post();
+    if (!isPostedOrResetAnswer(rc)) return fail(66, "Unable to clear GET_SET semaphore rc=%u\n", rc);
+  }
+  copyResult(b, returned);
+  if (b->workerStatus != kWorkerRunning) {
+    b->blockState = kStateStop;
+    rc = r.getSetSem.post();
+    if (!isPostedOrResetAnswer(rc)) return fail(67, "Unable to clear GET_SET semaphore rc=%u\n", rc);
+  }
+  return 0;
+}
+
+}  // namespace talvorin::relay

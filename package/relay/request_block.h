@@ -1,0 +1,86 @@
+// The request block: the 784-byte shared block through which one REXX process
+// and its worker pass calls, variable-pool requests and results. Field order
+// and sizes are fixed (both sides and any tool that inspects a block rely on
+// them). Pointer fields hold 32-bit references: the name and result pointers
+// the offsets of their areas in the block, value pointers and argument slots
+// transfer-memory identifiers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace talvorin::relay {
+
+inline constexpr uint32_t kStateCallPosted = 0;
+inline constexpr uint32_t kStateCallDone = 1;
+inline constexpr uint32_t kStateStop = 60;
+
+inline constexpr uint32_t kWorkerRunning = 0;
+inline constexpr uint32_t kWorkerRestart = 1;
+inline constexpr uint32_t kWorkerNone = 50;
+
+inline constexpr uint8_t kRequestSet = 3;    // symbolic set
+inline constexpr uint8_t kRequestFetch = 4;  // symbolic fetch
+
+inline constexpr int kArgumentSlots = 20;
+inline constexpr uint32_t kNameAreaSize = 251;
+inline constexpr uint32_t kResultAreaBytes = 300;
+
+#pragma pack(push, 1)
+struct ArgumentSlot {
+  uint32_t length;
+  uint32_t memory;  // transfer-memory identifier
+};
+
+struct RequestBlock {
+  uint32_t blockState;        // 0
+  uint32_t workerProcessId;   // 4
+  uint32_t callerProcessId;   // 8
+  uint32_t workerStatus;      // 12
+  // Variable-pool request, laid out as the interpreter's request block.
+  uint32_t requestNext;         // 16, always 0
+  uint32_t requestNameLength;   // 20
+  uint32_t requestNamePointer;  // 24, offset of nameArea
+  uint32_t requestValueLength;  // 28
+  uint32_t requestValuePointer; // 32, transfer-memory identifier
+  uint32_t requestNameLength2;  // 36
+  uint32_t requestValueBufferLength;  // 40
+  uint8_t requestCode;          // 44
+  uint8_t requestReturnFlags;   // 45
+  char nameArea[kNameAreaSize]; // 46
+  uint8_t reserved[9];          // 297
+  uint32_t poolReturnCode;      // 306
+  uint32_t resultLength;        // 310
+  uint32_t resultPointer;       // 314, offset of resultArea
+  char resultArea[kResultAreaBytes];  // 318
+  uint32_t workerProgramPath;   // 618, used inside the worker only
+  uint16_t argumentCount;       // 622
+  ArgumentSlot arguments[kArgumentSlots];  // 624
+};
+#pragma pack(pop)
+
+static_assert(sizeof(RequestBlock) == 784);
+static_assert(offsetof(RequestBlock, requestNext) == 16);
+static_assert(offsetof(RequestBlock, requestCode) == 44);
+static_assert(offsetof(RequestBlock, nameArea) == 46);
+static_assert(offsetof(RequestBlock, poolReturnCode) == 306);
+static_assert(offsetof(RequestBlock, resultArea) == 318);
+static_assert(offsetof(RequestBlock, workerProgramPath) == 618);
+static_assert(offsetof(RequestBlock, argumentCount) == 622);
+static_assert(offsetof(RequestBlock, arguments) == 624);
+
+inline constexpr uint32_t kNameAreaOffset = offsetof(RequestBlock, nameArea);
+inline constexpr uint32_t kResultAreaOffset = offsetof(RequestBlock, resultArea);
+
+// The names the entry point hands to the relay.
+struct RelayNames {
+  const char *mainSemaphore;    // "TALVORIN\Main"
+  const char *getSetSemaphore;  // "TALVORIN\Get_Set"
+  const char *requestBlock;     // "TALVORIN"
+  const char *workerProgram;    // "TALVOHST.EXE"
+};
+
+// The transfer domain's name beside the request block's: block name + this.
+inline constexpr const char *kTransferSuffix = "\\Transfer";
+
+}  // namespace talvorin::relay

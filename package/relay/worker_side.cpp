@@ -1,0 +1,253 @@
+// The worker side of the relay. Waits on GET_SET are cut into slices between
+// which the worker checks that the REXX process that started it still lives;
+// when it has died, the worker removes the relay objects and ends (its exit
+// routine closes the open databases), so a killed REXX program leaves nothing.
+#include "package/relay/worker_side.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "package/core/dispatcher.h"
+#include "package/core/session.h"
+#include "package/core/variable_pool_link.h"
+#include "package/relay/request_block.h"
+#include "platform/event_semaphore.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/transfer_memory.h"
+
+namespace talvorin::relay {
+
+namespace {
+
+using platform::ApiRet;
+
+constexpr int64_t kWaitSliceMs = 100;
+
+struct WorkerRelay {
+  platform::EventSemaphore mainSem;
+  platform::EventSemaphore getSetSem;
+  platform::SharedMemory blockMemory;
+  platform::TransferDomain transfer;
+  pid_t callerPid = 0;
+  std::string programPath;
+  RequestBlock *block() const { return static_cast<RequestBlock *>(blockMemory.data()); }
+};
+
+WorkerRelay &worker() {
+  static WorkerRelay *instance = new WorkerRelay;  // used by the exit routine, never destroyed
+  return *instance;
+}
+
+[[noreturn]] void endWorker(const char *format, ApiRet rc) {
+  if (format != nullptr) {
+    std::printf(format, static_cast<unsigned>(rc));
+    std::fflush(stdout);
+  }
+  std::exit(0);
+}
+
+bool callerAlive() {
+  const WorkerRelay &w = worker();
+  return platform::parentProcessId() == w.callerPid && platform::processExists(w.callerPid);
+}
+
+// The REXX process is gone without its exit routine: nobody else will remove
+// the objects it made.
+[[noreturn]] void endOrphanedWorker() {
+  WorkerRelay &w = worker();
+  w.mainSem.removeName();
+  w.getSetSem.removeName();
+  w.blockMemory.removeName();
+  w.transfer.removeNames();
+  std::exit(0);
+}
+
+// Waits for the caller's post of GET_SET; ends the worker when the wait fails
+// or the caller died.
+void waitForCaller() {
+  WorkerRelay &w = worker();
+  for (;;) {
+    const ApiRet rc = w.getSetSem.wait(kWaitSliceMs);
+    if (rc == platform::NO_ERROR) return;
+    if (rc != platform::ERROR_TIMEOUT) endWorker(nullptr, rc);
+    if (!callerAlive()) endOrphanedWorker();
+  }
+}
+
+// One round trip of a variable-pool request to the caller.
+PoolOutcome exchangeRequest() {
+  WorkerRelay &w = worker();
+  ApiRet rc = w.getSetSem.reset();
+  if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
+  rc = w.mainSem.post();
+  if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+  waitForCaller();
+  if (w.block()->blockState == kStateStop) endWorker(nullptr, 0);
+  return {0, w.block()->poolReturnCode};
+}
+
+void fillRequest(RequestBlock *b, uint8_t code, const char *name, uint32_t nameLength) {
+  b->requestNext = 0;
+  b->requestNameLength = nameLength;
+  b->requestNamePointer = kNameAreaOffset;
+  b->requestNameLength2 = nameLength;
+  std::memset(b->nameArea, 0, sizeof b->nameArea);
+  const void *nul = std::memchr(name, '\0', nameLength);
+  const size_t copied = nul ? static_cast<size_t>(static_cast<const char *>(nul) - name) : nameLength;
+  std::memcpy(b->nameArea, name, copied);
+  b->requestCode = code;
+  b->requestReturnFlags = 0;
+  b->poolReturnCode = 0;
+}
+
+class RelayVariablePoolLink final : public VariablePoolLink {
+ public:
+  PoolOutcome setVariable(const char *name, uint32_t nameLength, const char *value, uint32_t valueLength) override {
+    WorkerRelay &w = worker();
+    RequestBlock *b = w.block();
+    if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
+    uint32_t id = 0;
+    void *memory = nullptr;
+    if (ApiRet rc = w.transfer.allocate(valueLength, &id, &memory)) return {rc, 0};
+    if (valueLength != 0) std::memcpy(memory, value, valueLength);
+    if (ApiRet rc = w.transfer.give(id)) {
+      w.transfer.release(id);
+      return {rc, 0};
+    }
+    fillRequest(b, kRequestSet, name, nameLength);
+    b->requestValueLength = valueLength;
+    b->requestValuePointer = id;
+    b->requestValueBufferLength = valueLength;
+    return exchangeRequest();
+  }
+
+  PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) override {
+    WorkerRelay &w = worker();
+    RequestBlock *b = w.block();
+    if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
+    fillRequest(b, kRequestFetch, name, nameLength);
+    b->requestValueLength = 0;
+    b->requestValuePointer = 0;
+    b->requestValueBufferLength = 0;
+    PoolOutcome outcome = exchangeRequest();
+    const uint32_t id = b->requestValuePointer;
+    if (id != 0) {
+      void *memory = nullptr;
+      uint32_t size = 0;
+      if (w.transfer.access(id, &memory, &size) == platform::NO_ERROR) {
+        const uint32_t length = b->requestValueLength <= size ? b->requestValueLength : size;
+        *value = FetchedValue(static_cast<const char *>(memory), length, [id] { worker().transfer.release(id); });
+      }
+    } else {
+      *value = FetchedValue();
+    }
+    return outcome;
+  }
+};
+
+void workerExitRoutine() {
+  WorkerRelay &w = worker();
+  if (w.blockMemory.valid() && w.mainSem.valid()) {
+    w.block()->workerStatus = kWorkerNone;
+    w.mainSem.post();
+  }
+  if (notesInitDone()) closeRegisteredDatabases();
+}
+
+}  // namespace
+
+[[noreturn]] void serveRelay(char **argv, CallDispatcher dispatcher) {
+  WorkerRelay &w = worker();
+  if (ApiRet rc = platform::addExitRoutine(workerExitRoutine, 1))
+    endWorker("Problem registering ExitList procedure rc=%u\n", rc);
+  if (ApiRet rc = platform::EventSemaphore::open(argv[2], &w.mainSem))
+    endWorker("Unable to open semaphore MAIN rc=%u\n", rc);
+  if (ApiRet rc = platform::EventSemaphore::open(argv[3], &w.getSetSem))
+    endWorker("Unable to open semaphore GET_SET rc=%u\n", rc);
+  platform::SharedMemory memory;
+  ApiRet rc = platform::SharedMemory::open(argv[4], &memory);
+  if (rc == platform::NO_ERROR && memory.size() < sizeof(RequestBlock)) rc = platform::ERROR_INVALID_HANDLE;
+  if (rc != platform::NO_ERROR) endWorker("Unable to get shared segment rc=%u\n", rc);
+  w.blockMemory = std::move(memory);
+  if ((rc = platform::TransferDomain::open(std::string(argv[4]) + kTransferSuffix, &w.transfer)))
+    endWorker("Unable to get shared segment rc=%u\n", rc);
+
+  RequestBlock *b = w.block();
+  // Serve only the REXX process that started us and made these objects.
+  w.callerPid = static_cast<pid_t>(b->callerProcessId);
+  if (w.callerPid != platform::parentProcessId()) endWorker("Unable to get shared segment rc=%u\n", platform::ERROR_ACCESS_DENIED);
+  const pid_t pid = platform::currentProcessId();
+  if (pid <= 0) {
+    std::printf("Unable to get process ID rc=%u\n", static_cast<unsigned>(platform::ERROR_GEN_FAILURE));
+    std::exit(68);
+  }
+  if (platform::ownProgramPath(&w.programPath) != platform::NO_ERROR) {
+    std::printf("Error: DosGetInfoBlocks call failed, RC = %li.\n", static_cast<long>(platform::ERROR_GEN_FAILURE));
+    std::exit(1);
+  }
+  b->workerProgramPath = 0;  // the path stays in this process (workerProgramPath())
+  b->workerProcessId = static_cast<uint32_t>(pid);
+
+  static RelayVariablePoolLink link;
+  setVariablePoolLink(&link);
+
+  rc = w.mainSem.post();
+  if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+
+  static char emptyArgument[1] = {0};
+  for (;;) {
+    waitForCaller();
+    if (b->blockState == kStateStop) endWorker(nullptr, 0);
+    b->resultPointer = kResultAreaOffset;
+    b->resultLength = 0;
+    const uint16_t count = b->argumentCount < kArgumentSlots ? b->argumentCount : kArgumentSlots;
+    RXSTRING args[kArgumentSlots] = {};
+    for (uint16_t i = 0; i < count; ++i) {
+      void *address = nullptr;
+      uint32_t size = 0;
+      if (w.transfer.access(b->arguments[i].memory, &address, &size) == platform::NO_ERROR) {
+        args[i].strptr = static_cast<char *>(address);
+        args[i].strlength = b->arguments[i].length <= size ? b->arguments[i].length : size;
+      } else {
+        args[i].strptr = emptyArgument;
+        args[i].strlength = 0;
+      }
+    }
+    RXSTRING result;
+    result.strptr = b->resultArea;
+    result.strlength = 0;
+    const int ending = dispatcher(static_cast<int16_t>(count), args, &result);
+    b->resultLength = static_cast<uint32_t>(result.strlength < kResultAreaBytes ? result.strlength : kResultAreaBytes - 1);
+    b->resultArea[b->resultLength] = '\0';
+    for (uint16_t i = 0; i < count; ++i) {
+      if (w.transfer.release(b->arguments[i].memory) != platform::NO_ERROR && args[i].strptr != emptyArgument)
+        endWorker("Unable to free memory rc=%u\n", platform::ERROR_INVALID_HANDLE);
+    }
+    b->blockState = kStateCallDone;
+    rc = w.getSetSem.reset();
+    if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
+    if (ending == 1) {
+      b->workerStatus = kWorkerRestart;
+      std::exit(0);  // the exit routine wakes the caller
+    }
+    rc = w.mainSem.post();
+    if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+  }
+}
+
+const std::string &workerProgramPath() { return worker().programPath; }
+
+}  // namespace talvorin::relay
+
+extern "C" uint16_t CHILDPROCSTART(int argc, char **argv) {
+  using namespace talvorin::relay;
+  if (argc == 5 && std::strcmp(argv[1], "STARTUP") == 0) serveRelay(argv, talvorin::dispatchCall);
+  if (argc < 2) return 1;
+  // The conversion runs (Import2RT, ExportRT2File) arrive with rich-text import
+  // and export; until then every other mode name is unknown.
+  return 1;
+}

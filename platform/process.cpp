@@ -1,0 +1,156 @@
+// Processes over POSIX: posix_spawn for program starts (descriptors of ours
+// are close-on-exec or not inherited), waitpid for children, atexit for the
+// exit list, nanosleep for sleep.
+#include "platform/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+extern char **environ;
+
+namespace platform {
+
+pid_t currentProcessId() { return getpid(); }
+pid_t parentProcessId() { return getppid(); }
+
+ApiRet ownProgramPath(std::string *path) {
+  char buffer[4096];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return fromErrno(errno);
+  path->assign(buffer, static_cast<size_t>(length));
+  return NO_ERROR;
+}
+
+namespace {
+
+bool isExecutableFile(const std::string &path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<char *> argumentVector(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+}  // namespace
+
+ApiRet findProgram(const std::string &name, const std::vector<std::string> &extraDirectories,
+                   std::string *path) {
+  if (name.empty()) return ERROR_FILE_NOT_FOUND;
+  if (name.find('/') != std::string::npos) {
+    if (!isExecutableFile(name)) return ERROR_FILE_NOT_FOUND;
+    *path = name;
+    return NO_ERROR;
+  }
+  std::vector<std::string> directories;
+  if (const char *searchPath = getenv("PATH")) {
+    std::string rest = searchPath;
+    size_t start = 0;
+    while (start <= rest.size()) {
+      const size_t end = std::min(rest.find(':', start), rest.size());
+      if (end > start) directories.push_back(rest.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  directories.insert(directories.end(), extraDirectories.begin(), extraDirectories.end());
+  for (const std::string &directory : directories) {
+    const std::string candidate = directory + "/" + name;
+    if (isExecutableFile(candidate)) {
+      *path = candidate;
+      return NO_ERROR;
+    }
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child) {
+  if (args.empty()) return ERROR_INVALID_PARAMETER;
+  std::vector<char *> argv = argumentVector(args);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return fromErrno(rc);
+  *child = pid;
+  return NO_ERROR;
+}
+
+ApiRet startProgramSync(const std::string &path, const std::vector<std::string> &args, int *exitCode) {
+  pid_t pid = 0;
+  if (ApiRet rc = startProgramAsync(path, args, &pid)) return rc;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return fromErrno(errno);
+  }
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return NO_ERROR;
+}
+
+bool childHasEnded(pid_t child, int *exitCode) {
+  if (child <= 0) return true;
+  int status = 0;
+  const pid_t rc = waitpid(child, &status, WNOHANG);
+  if (rc == child) {
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+  if (rc == 0) return false;
+  // Not our child to wait for (reaped automatically, or started elsewhere).
+  return !processExists(child);
+}
+
+bool processExists(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+namespace {
+
+struct ExitEntry {
+  ExitRoutine routine;
+  int order;
+};
+constexpr size_t kMaxExitRoutines = 32;
+ExitEntry exitList[kMaxExitRoutines];
+size_t exitCount = 0;
+bool exitHookInstalled = false;
+std::mutex exitMutex;
+
+}  // namespace
+
+void runExitRoutines() {
+  std::unique_lock<std::mutex> lock(exitMutex);
+  ExitEntry entries[kMaxExitRoutines];
+  const size_t count = exitCount;
+  std::copy(exitList, exitList + count, entries);
+  exitCount = 0;
+  lock.unlock();
+  std::stable_sort(entries, entries + count, [](const ExitEntry &a, const ExitEntry &b) { return a.order < b.order; });
+  for (size_t i = 0; i < count; ++i) entries[i].routine();
+}
+
+ApiRet addExitRoutine(ExitRoutine routine, int order) {
+  std::lock_guard<std::mutex> lock(exitMutex);
+  if (exitCount == kMaxExitRoutines) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!exitHookInstalled) {
+    if (atexit([] { runExitRoutines(); }) != 0) return ERROR_NOT_ENOUGH_MEMORY;
+    exitHookInstalled = true;
+  }
+  exitList[exitCount++] = {routine, order};
+  return NO_ERROR;
+}
+
+void sleepMilliseconds(uint32_t milliseconds) {
+  timespec wanted{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// A worker for relay tests: the real relay (serveRelay) with a dispatcher that
+// echoes instead of running Notes operations, so tests can push arguments and
+// variable values of any size and content through both directions.
+//   ECHO a1 ... an   sets ECHO.0 = n and ECHO.i = ai; result 0
+//   FETCH name       fetches the variable, sets ECHO.VALUE to its value; result = pool return code
+//   CRASH            ends the process at once, without exit routines
+//   NOTESTERM        result 0, the worker ends after replying
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "package/core/variable_pool_link.h"
+#include "package/relay/worker_side.h"
+
+namespace {
+
+void writeResult(RXSTRING *result, long value) {
+  result->strlength = static_cast<size_t>(std::snprintf(result->strptr, 300, "%ld", value));
+}
+
+void setVariable(const std::string &name, const char *value, size_t length) {
+  talvorin::variablePoolLink()->setVariable(name.data(), static_cast<uint32_t>(name.size()), value,
+                                            static_cast<uint32_t>(length));
+}
+
+int echoDispatch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
+  const std::string op(argv[0].strptr, argv[0].strlength);
+  if (op == "ECHO") {
+    const std::string count = std::to_string(argc - 1);
+    setVariable("ECHO.0", count.data(), count.size());
+    for (int i = 1; i < argc; ++i) setVariable("ECHO." + std::to_string(i), argv[i].strptr, argv[i].strlength);
+    writeResult(result, 0);
+  } else if (op == "FETCH" && argc > 1) {
+    talvorin::FetchedValue value;
+    const auto outcome = talvorin::variablePoolLink()->fetchVariable(argv[1].strptr,
+                                                                      static_cast<uint32_t>(argv[1].strlength), &value);
+    setVariable("ECHO.VALUE", value.data() ? value.data() : "", value.length());
+    writeResult(result, static_cast<long>(outcome.poolReturn));
+  } else if (op == "CRASH") {
+    _exit(9);
+  } else if (op == "NOTESTERM") {
+    writeResult(result, 0);
+    return 1;
+  } else {
+    writeResult(result, 70002);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 5 && std::strcmp(argv[1], "STARTUP") == 0) talvorin::relay::serveRelay(argv, echoDispatch);
+  return 1;
+}

@@ -1,0 +1,250 @@
+// The relay end to end: regina, libtalvorin's caller side, a worker process
+// (the real talvohst, or the echo worker where the data itself is the point),
+// with the faults a user meets: killed workers, killed REXX programs, workers
+// that cannot start, many REXX programs at once.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/system/rexx_process.h"
+
+namespace talvorin::testing {
+namespace {
+
+RexxEnvironment stageEnvironment() {
+  RexxEnvironment environment;
+  environment.stage = TALVORIN_STAGE_DIR;
+  return environment;
+}
+
+RexxEnvironment echoEnvironment() {
+  RexxEnvironment environment = stageEnvironment();
+  environment.pathFirst = {ECHO_WORKER_DIR};
+  return environment;
+}
+
+const char *kRegister = "call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'\n";
+
+std::string program(const std::string &body) { return std::string(kRegister) + body; }
+
+pid_t onlyChild(pid_t parent) {
+  for (int i = 0; i < 200; ++i) {
+    const auto children = childProcesses(parent);
+    if (children.size() == 1) return children[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// The part every fault test shares: init, wait for the driver, then one more
+// call whose syntax condition (the incorrect-call error) is reported.
+const char *kCallAfterPause =
+    "say zephlink('NOTESINIT', 'Q')\n"
+    "parse pull .\n"
+    "signal on syntax name caught\n"
+    "say 'RESULT' zephlink('RXVERSION', 'v')\n"
+    "exit 0\n"
+    "caught:\n"
+    "say 'SYNTAX' rc\n"
+    "call time 'R'\n"
+    "say 'AFTER' zephlink('NOTESINIT', 'Q') zephlink('RXVERSION', 'v') v\n"
+    "say 'SECONDS' trunc(time('E'))\n"
+    "exit 0\n";
+
+struct WorkerFault {
+  const char *name;
+  bool stopFirst;  // stop the worker, let the call start, then kill it
+};
+
+class WorkerKilled : public ::testing::TestWithParam<WorkerFault> {};
+
+TEST_P(WorkerKilled, CallFailsWithIncorrectCallAndNextCallStartsAFreshWorkerAtOnce) {
+  RexxProcess rexx(program(kCallAfterPause), stageEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0");
+  const pid_t worker = onlyChild(rexx.pid());
+  ASSERT_GT(worker, 0);
+  if (GetParam().stopFirst) {
+    kill(worker, SIGSTOP);
+    rexx.writeLine("go");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(worker, SIGKILL);
+  } else {
+    kill(worker, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rexx.writeLine("go");
+  }
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SYNTAX 40");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "AFTER 0 0 1.2");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SECONDS 0");  // no stall before the new worker
+  EXPECT_EQ(rexx.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, WorkerKilled,
+                         ::testing::Values(WorkerFault{"BetweenCalls", false}, WorkerFault{"DuringCall", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Relay, WorkerCrashDuringCallIsNoticed) {
+  RexxProcess rexx(program("signal on syntax name caught\n"
+                           "say zephlink('ECHO', 'x')\n"
+                           "say zephlink('CRASH')\n"
+                           "exit 1\n"
+                           "caught: say 'SYNTAX' rc\n"
+                           "say zephlink('ECHO', 'y') echo.1\n"),
+                   echoEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "0");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SYNTAX 40");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "0 y");
+  EXPECT_EQ(rexx.wait(), 0);
+}
+
+TEST(Relay, KilledRexxProgramLeavesNoWorkerAndNoObjects) {
+  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\n"), stageEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0");
+  const pid_t worker = onlyChild(rexx.pid());
+  ASSERT_GT(worker, 0);
+  const auto objects = relayObjects(rexx.pid());
+  ASSERT_GE(objects.size(), 4u);  // two semaphores, the block, the transfer arena
+  for (const std::string &name : objects) {
+    struct stat info{};
+    ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    EXPECT_EQ(info.st_uid, geteuid()) << name;
+  }
+  const pid_t rexxPid = rexx.pid();
+  kill(rexxPid, SIGKILL);
+  rexx.wait();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(processGone(worker));
+  EXPECT_TRUE(relayObjects(rexxPid).empty());
+}
+
+TEST(Relay, EndedRexxProgramLeavesNoWorkerAndNoObjects) {
+  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nsay 'WORKER'\nparse pull .\n"), stageEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_TRUE(rexx.readLine(&line));
+  const pid_t worker = onlyChild(rexx.pid());
+  const pid_t rexxPid = rexx.pid();
+  rexx.writeLine("end");
+  EXPECT_EQ(rexx.wait(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < deadline && !processGone(worker))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(processGone(worker));
+  EXPECT_TRUE(relayObjects(rexxPid).empty());
+}
+
+struct StartFailure {
+  const char *name;
+  const char *fakeWorker;  // script put first on PATH as talvohst; nullptr: no worker anywhere
+  const char *message;
+};
+
+class WorkerCannotStart : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P(WorkerCannotStart, TheCallReportsItAndDoesNotHang) {
+  const StartFailure &failure = GetParam();
+  char directory[] = "/tmp/talvorin-fake.XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  RexxEnvironment environment = stageEnvironment();
+  if (failure.fakeWorker != nullptr) {
+    const std::string path = std::string(directory) + "/talvohst";
+    std::ofstream(path) << failure.fakeWorker;
+    chmod(path.c_str(), 0700);
+    environment.pathFirst = {directory};
+  } else {
+    // The library alone, with no worker beside it or on PATH.
+    std::system(("cp " + std::string(TALVORIN_STAGE_DIR) + "/lib/lib*.so* " + directory).c_str());
+    environment.libraryPath = directory;
+    environment.stageBinOnPath = false;
+  }
+  RexxProcess rexx(program("signal on syntax name caught\n"
+                           "say zephlink('NOTESINIT', 'Q')\n"
+                           "exit 1\n"
+                           "caught: say 'SYNTAX' rc\n"),
+                   environment);
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, failure.message);
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SYNTAX 40");
+  EXPECT_EQ(rexx.wait(), 0);
+  std::system(("rm -rf " + std::string(directory)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, WorkerCannotStart,
+    ::testing::Values(StartFailure{"ExitsAtOnce", "#!/bin/sh\nexit 3\n", "Unable to wait for INIT semaphore rc=3"},
+                      StartFailure{"Missing", nullptr, "Unable to start child process TALVOHST.EXE, rc=2"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class ManyRexxPrograms : public ::testing::TestWithParam<int> {};
+
+TEST_P(ManyRexxPrograms, EachGetsItsOwnWorkerAndCorrectAnswers) {
+  const std::string body =
+      "parse arg .\n"
+      "if zephlink('NOTESINIT', 'Q') <> 0 then exit 2\n"
+      "do i = 1 to 300\n"
+      "  drop v.i\n"
+      "  if zephlink('RXVERSION', 'v.'i) <> 0 | v.i <> '1.2' then exit 3\n"
+      "end\n"
+      "if zephlink('NOTESINIT', 'Q') <> 70001 then exit 4\n"
+      "if zephlink('NOTESTERM') <> 0 then exit 5\n"
+      "say 'done'\n";
+  std::vector<std::unique_ptr<RexxProcess>> programs;
+  for (int i = 0; i < GetParam(); ++i) programs.push_back(std::make_unique<RexxProcess>(program(body), stageEnvironment()));
+  for (auto &rexx : programs) {
+    std::string line;
+    EXPECT_TRUE(rexx->readLine(&line, 60000));
+    EXPECT_EQ(line, "done");
+    EXPECT_EQ(rexx->wait(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, ManyRexxPrograms, ::testing::Values(2, 8));
+
+struct BannerCase {
+  const char *option;
+  bool banner;
+};
+
+class NotesInitBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(NotesInitBanner, QuietOptionsSuppressIt) {
+  RexxProcess rexx(program(std::string("r = zephlink('NOTESINIT', '") + GetParam().option +
+                           "')\nsay 'RESULT' r\ncall zephlink 'NOTESTERM'\n"),
+                   stageEnvironment());
+  const std::string output = rexx.readRest();
+  EXPECT_EQ(rexx.wait(), 0);
+  EXPECT_NE(output.find("RESULT 0\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\n\n\n1.2\n\n") != std::string::npos, GetParam().banner) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, NotesInitBanner,
+                         ::testing::Values(BannerCase{"Q", false}, BannerCase{"quietly", false},
+                                           BannerCase{"Qui", false}, BannerCase{"loud", true},
+                                           BannerCase{"", true}));
+
+}  // namespace
+}  // namespace talvorin::testing

@@ -1,0 +1,55 @@
+// Test support: a regina process running a REXX program written to a temporary
+// file, with pipes to its standard input and output, its environment set up
+// for the staged package and a fresh data directory, and helpers to find its
+// worker and its relay objects.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talvorin::testing {
+
+struct RexxEnvironment {
+  std::string stage;                             // install prefix with lib/ and bin/
+  std::vector<std::string> pathFirst;            // directories put before stage/bin on PATH
+  std::string libraryPath;                       // replaces stage/lib on LD_LIBRARY_PATH when set
+  bool stageBinOnPath = true;
+};
+
+class RexxProcess {
+ public:
+  RexxProcess(const std::string &program, const RexxEnvironment &environment);
+  ~RexxProcess();
+  RexxProcess(const RexxProcess &) = delete;
+  RexxProcess &operator=(const RexxProcess &) = delete;
+
+  pid_t pid() const { return pid_; }
+  const std::string &dataDirectory() const { return data_; }
+  // Next line of standard output (without the line end); "" and false at end
+  // of output or after timeoutMs.
+  bool readLine(std::string *line, int timeoutMs = 20000);
+  void writeLine(const std::string &line);
+  // Waits for the end; returns the exit code (128 + signal for a signal).
+  int wait();
+  // All output not yet read, until the process ends.
+  std::string readRest();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string buffer_;
+  std::string data_;
+};
+
+// Direct children of a process.
+std::vector<pid_t> childProcesses(pid_t parent);
+// Whether the process is gone (no such process, or a zombie).
+bool processGone(pid_t pid);
+// Names in /dev/shm that belong to the relay of a REXX process.
+std::vector<std::string> relayObjects(pid_t rexxPid);
+
+}  // namespace talvorin::testing
