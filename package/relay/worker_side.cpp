@@ -33,6 +33,7 @@ struct WorkerRelay {
   platform::SharedMemory blockMemory;
   platform::TransferDomain transfer;
   pid_t callerPid = 0;
+  bool accepted = false;  // the block is this worker's: it may report its end there
   std::string programPath;
   RequestBlock *block() const { return static_cast<RequestBlock *>(blockMemory.data()); }
 };
@@ -151,7 +152,9 @@ class RelayVariablePoolLink final : public VariablePoolLink {
 
 void workerExitRoutine() {
   WorkerRelay &w = worker();
-  if (w.blockMemory.valid() && w.mainSem.valid()) {
+  // A worker that was refused (or failed before it knew its caller) leaves
+  // the block alone: it may belong to another worker's relay.
+  if (w.accepted && w.blockMemory.valid() && w.mainSem.valid()) {
     w.block()->workerStatus = kWorkerNone;
     w.mainSem.post();
   }
@@ -180,6 +183,7 @@ void workerExitRoutine() {
   // Serve only the REXX process that started us and made these objects.
   w.callerPid = static_cast<pid_t>(b->callerProcessId);
   if (w.callerPid != platform::parentProcessId()) endWorker("Unable to get shared segment rc=%u\n", platform::ERROR_ACCESS_DENIED);
+  w.accepted = true;
   const pid_t pid = platform::currentProcessId();
   if (pid <= 0) {
     std::printf("Unable to get process ID rc=%u\n", static_cast<unsigned>(platform::ERROR_GEN_FAILURE));

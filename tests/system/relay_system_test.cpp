@@ -4,9 +4,11 @@
 // that cannot start, many REXX programs at once.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -244,7 +246,63 @@ TEST_P(NotesInitBanner, QuietOptionsSuppressIt) {
 INSTANTIATE_TEST_SUITE_P(Session, NotesInitBanner,
                          ::testing::Values(BannerCase{"Q", false}, BannerCase{"quietly", false},
                                            BannerCase{"Qui", false}, BannerCase{"loud", true},
-                                           BannerCase{"", true}));
+                                           BannerCase{"", true}),
+                         [](const auto &info) { return std::string(*info.param.option ? info.param.option : "none"); });
+
+}  // namespace
+}  // namespace talvorin::testing
+
+namespace talvorin::testing {
+namespace {
+
+// Runs talvohst with the arguments; its output and exit code.
+std::pair<std::string, int> runWorkerHost(const std::string &arguments) {
+  const std::string command = std::string(TALVORIN_STAGE_DIR) + "/bin/talvohst " + arguments + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  std::string output;
+  char chunk[256];
+  while (fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+  const int status = pclose(pipe);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(WorkerHost, CommandLinesThatAreNoRelayStart) {
+  struct Case {
+    const char *arguments;
+    int exitCode;
+    const char *output;
+  } cases[] = {
+      {"", 1, ""},
+      {"STARTUP a b", 1, ""},                      // four arguments in all: not the relay
+      {"startup a b c", 1, ""},                    // the mode name is case-sensitive
+      {"Unknown x y z", 1, ""},
+      {"STARTUP \\sem32\\none\\1 \\sem32\\none\\2 \\sharemem\\none\\3", 0, "Unable to open semaphore MAIN rc=187\n"},
+      {"STARTUP ../../etc/passwd b c", 0, "Unable to open semaphore MAIN rc=123\n"},
+  };
+  for (const Case &c : cases) {
+    const auto [output, exitCode] = runWorkerHost(c.arguments);
+    EXPECT_EQ(exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(output, c.output) << c.arguments;
+  }
+}
+
+TEST(WorkerHost, RefusesToServeAProcessThatDidNotStartIt) {
+  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\nsay zephlink('RXVERSION', 'v') v\n"),
+                   stageEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(rexx.pid()));
+  const std::string p = hex;
+  const auto [output, exitCode] = runWorkerHost("STARTUP '\\sem32\\TALVORIN\\Main\\" + p + "' '\\sem32\\TALVORIN\\Get_Set\\" +
+                                                p + "' '\\sharemem\\TALVORIN\\" + p + "'");
+  EXPECT_EQ(output, "Unable to get shared segment rc=5\n");
+  EXPECT_EQ(exitCode, 0);
+  rexx.writeLine("go");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "0 1.2");  // the real worker still serves its own caller
+  EXPECT_EQ(rexx.wait(), 0);
+}
 
 }  // namespace
 }  // namespace talvorin::testing
