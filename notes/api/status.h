@@ -41,8 +41,8 @@
 #define ERR_ITEM_NOT_FOUND (PKG_NSF + 34)       /* 546 */
 #define ERR_NOTE_DELETED (PKG_NSF + 37)         /* 549 */
 #define ERR_NO_MODIFIED_NOTES (PKG_NSF + 60)    /* 572 */
-#define ERR_NOT_FOUND (PKG_NIF + 4)             /* 1028 */
-#define ERR_NO_SUCH_PRIVILEGE (PKG_NIF + 36)    /* 1060 */
+#define ERR_NOT_FOUND (PKG_MISC + 4)            /* 1028 */
+#define ERR_NO_SUCH_PRIVILEGE (PKG_MISC + 36)   /* 1060 */
 #define ERR_FORMULA_COMPILATION (PKG_FORMULA + 1) /* 1281 */
 
 /* Writes the text of the error number of `code` (remote bit ignored) into
