@@ -4,6 +4,7 @@
 #include "notes/env/notes_ini.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -68,20 +69,24 @@ bool parseLine(const std::string &line, std::string *name, std::string *value) {
 
 // Reads the lines; a missing file gives none. false when it cannot be read.
 bool readLines(const std::string &path, std::vector<std::string> *lines) {
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode)) return false;  // a FIFO or device would hang or mislead us
   std::ifstream in(path);
-  if (!in) {
-    struct stat info{};
-    return stat(path.c_str(), &info) != 0 && errno == ENOENT;
-  }
+  if (!in) return false;
   std::string line;
   while (std::getline(in, line)) lines->push_back(line);
   return !in.bad();
 }
 
-bool writeAtomically(const std::string &path, const std::vector<std::string> &lines) {
-  const std::string temporary = path + ".tmp." + std::to_string(getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Writes the lines to a fresh temporary file beside path (never an existing
+// one: mkstemp), then puts it in place: by rename, or with replace false by
+// link, which refuses to replace a file that appeared meanwhile.
+bool writeAtomically(const std::string &path, const std::vector<std::string> &lines, bool replace = true) {
+  std::string pattern = path + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  const std::string temporary = pattern;
   std::string text;
   for (const std::string &line : lines) text += line + "\n";
   bool ok = true;
@@ -93,11 +98,11 @@ bool writeAtomically(const std::string &path, const std::vector<std::string> &li
   }
   ok = ok && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temporary.c_str());
-    return false;
+  if (ok) {
+    ok = replace ? rename(temporary.c_str(), path.c_str()) == 0 : link(temporary.c_str(), path.c_str()) == 0;
   }
+  if (!ok || !replace) unlink(temporary.c_str());
+  if (!ok) return false;
   const int directory = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     fsync(directory);
@@ -114,8 +119,13 @@ std::string locateNotesIni() {
     return absolute(std::string(data) + "/notes.ini");
   struct stat info{};
   if (stat("notes.ini", &info) == 0 && S_ISREG(info.st_mode)) return absolute("notes.ini");
-  const char *home = getenv("HOME");
-  return std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/notesdata/notes.ini";
+  std::string home;
+  if (const char *variable = getenv("HOME"); variable != nullptr && *variable != '\0') {
+    home = variable;
+  } else if (const passwd *user = getpwuid(geteuid()); user != nullptr && user->pw_dir != nullptr) {
+    home = user->pw_dir;  // never a shared place such as /tmp
+  }
+  return home + "/notesdata/notes.ini";
 }
 
 bool makeDirectories(const std::string &path) {
@@ -143,7 +153,11 @@ STATUS NotesIni::get(const std::string &name, std::string *value, bool *found) c
 }
 
 STATUS NotesIni::set(const std::string &name, const std::string &value) {
-  if (name.empty() || name.find_first_of("=\n\r") != std::string::npos || value.find_first_of("\n\r") != std::string::npos)
+  // A name that get could never read back (a heading, a comment, blanks around
+  // it, an equals sign) or a line break in either part is refused.
+  if (name.empty() || name.find_first_of("=\n\r") != std::string::npos || name.front() == '[' ||
+      name.front() == ';' || name.front() == '#' || name.front() == ' ' || name.back() == ' ' ||
+      value.find_first_of("\n\r") != std::string::npos)
     return ERR_BAD_PARAMETER;
   IniLock lock(path_, true);
   if (!lock.held()) return ERR_NOTES_INI;
@@ -183,7 +197,9 @@ STATUS NotesIni::createIfMissing(const std::string &dataDirectory) {
   if (!lock.held()) return ERR_NOTES_INI;
   struct stat info{};
   if (stat(path_.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? NOERROR : ERR_NOTES_INI;
-  return writeAtomically(path_, {"[Notes]", "Directory=" + dataDirectory}) ? NOERROR : ERR_NOTES_INI;
+  if (writeAtomically(path_, {"[Notes]", "Directory=" + dataDirectory}, false)) return NOERROR;
+  // Another writer without our lock made it meanwhile: keep theirs.
+  return stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? NOERROR : ERR_NOTES_INI;
 }
 
 }  // namespace notesrt
