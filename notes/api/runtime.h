@@ -10,8 +10,9 @@
 
 /* Starts the runtime. 0, or ERR_ALREADY_INITIALIZED when it runs already,
  * ERR_NOTES_INI or ERR_DATA_DIRECTORY when NOTES.INI or the data directory
- * cannot be found, made or read. A failed start leaves nothing started: the
- * next NotesInit may try again. */
+ * cannot be found, made or read, or a status of identity.h when the ID that
+ * KeyFileName names cannot be loaded (or, naming none, made). A failed start
+ * leaves nothing started: the next NotesInit may try again. */
 NOTESAPI STATUS NotesInit(void);
 
 /* Ends the runtime; ERR_NOT_INITIALIZED when it was not started. */

@@ -37,6 +37,55 @@
 #define ERR_DATA_DIRECTORY (PKG_OS + 9)  /* data directory cannot be made or reached */
 #define ERR_BAD_PARAMETER (PKG_OS + 10)
 
+/* Databases, notes, objects and ID tables (PKG_NSF). */
+#define ERR_BAD_DBHANDLE (PKG_NSF + 1)      /* invalid, closed or foreign database handle */
+#define ERR_NOT_NSF (PKG_NSF + 2)           /* the file is not a database */
+#define ERR_FILE_NOT_FOUND (PKG_NSF + 3)    /* no file or directory of that name */
+#define ERR_DAMAGED_DB (PKG_NSF + 4)        /* a database file that is truncated or damaged */
+#define ERR_DB_BUSY (PKG_NSF + 5)           /* held by another process beyond the busy wait */
+#define ERR_FILE_EXISTS (PKG_NSF + 6)       /* create without force over an existing file */
+#define ERR_IS_DIRECTORY (PKG_NSF + 7)      /* a database call given a directory path */
+#define ERR_PATH_TOO_LONG (PKG_NSF + 8)     /* path beyond MAXPATH - 1, or a component beyond 255 */
+#define ERR_ACCESS_DENIED (PKG_NSF + 9)     /* the operating system refuses access */
+#define ERR_DB_READONLY (PKG_NSF + 10)      /* a change to a file that may only be read */
+#define ERR_SERVER_NOT_LOCAL (PKG_NSF + 11) /* SERVER!!path with a server that is not this one */
+#define ERR_NEWER_FORMAT (PKG_NSF + 12)     /* a file written by a newer runtime */
+#define ERR_DIRECTORY_HANDLE (PKG_NSF + 13) /* a database call given a directory handle */
+#define ERR_NOT_DIRECTORY (PKG_NSF + 14)    /* a directory call given a database */
+#define ERR_REPLICA_NOT_FOUND (PKG_NSF + 15)
+#define ERR_DBINFO_TOO_LONG (PKG_NSF + 16)  /* the four information fields exceed 127 bytes */
+#define ERR_DBINFO_BAD_TEXT (PKG_NSF + 17)  /* an information field holding a line end */
+#define ERR_BAD_DBCLASS (PKG_NSF + 18)
+#define ERR_DB_IO (PKG_NSF + 19)            /* the file cannot be read or written */
+#define ERR_DISK_FULL (PKG_NSF + 20)
+#define ERR_DB_IN_USE (PKG_NSF + 21)        /* delete of a database this process holds open */
+#define ERR_INVALID_NOTE (PKG_NSF + 22)     /* no note of that NOTEID or UNID */
+#define ERR_BAD_NOTEHANDLE (PKG_NSF + 23)   /* invalid, closed or foreign note handle */
+#define ERR_CONFLICT (PKG_NSF + 24)         /* the note was saved by someone else since it was opened */
+#define ERR_DUPLICATE_UNID (PKG_NSF + 25)   /* another note of the database has that UNID */
+#define ERR_OBJECT_NOT_FOUND (PKG_NSF + 26)
+#define ERR_BAD_IDTABLE (PKG_NSF + 27)      /* a handle that is no ID table */
+#define ERR_BAD_ITEM_NAME (PKG_NSF + 28)    /* item name empty or longer than 255 bytes */
+#define ERR_SEARCH_FORMULA (PKG_NSF + 29)   /* a formula search without a formula evaluator */
+#define ERR_SEARCH_FLAGS (PKG_NSF + 30)     /* search options that do not fit the handle */
+
+/* Names, NOTES.INI variables and network paths (PKG_MISC). */
+#define ERR_NAME_TOO_LONG (PKG_MISC + 0x60)       /* a converted name does not fit the caller's buffer */
+#define ERR_NETPATH_TOO_LONG (PKG_MISC + 0x61)    /* a network path, or one of its parts, does not fit */
+#define ERR_NETPATH_INVALID (PKG_MISC + 0x62)     /* more than three parts joined by "!!" */
+#define ERR_ENV_NAME_INVALID (PKG_MISC + 0x63)    /* a NOTES.INI variable name that cannot be written */
+#define ERR_ENV_VALUE_INVALID (PKG_MISC + 0x64)   /* a value with a line end, or longer than MAXENVVALUE */
+#define ERR_CONSOLE_NOT_LOCAL (PKG_MISC + 0x65)   /* a console command for a server that is not this one */
+
+/* ID files and the current identity (PKG_BSAFE). */
+#define ERR_ID_NOT_FOUND (PKG_BSAFE + 1)    /* no ID file at that path */
+#define ERR_ID_DAMAGED (PKG_BSAFE + 2)      /* the file is not an ID file, or is damaged */
+#define ERR_ID_EXISTS (PKG_BSAFE + 3)       /* an ID file is not created over an existing file */
+#define ERR_ID_WRITE (PKG_BSAFE + 4)        /* the ID file cannot be written */
+#define ERR_ID_WRONG_PASSWORD (PKG_BSAFE + 5)
+#define ERR_ID_BAD_NAME (PKG_BSAFE + 6)     /* empty, too long or holding a line end */
+#define ERR_ID_NEWER_FORMAT (PKG_BSAFE + 7) /* an ID file written by a newer runtime */
+
 /* Numbers the package's operations rely on. */
 #define ERR_ITEM_NOT_FOUND (PKG_NSF + 34)       /* 546 */
 #define ERR_NOTE_DELETED (PKG_NSF + 37)         /* 549 */
@@ -44,6 +93,42 @@
 #define ERR_NOT_FOUND (PKG_MISC + 4)            /* 1028 */
 #define ERR_NO_SUCH_PRIVILEGE (PKG_MISC + 36)   /* 1060 */
 #define ERR_FORMULA_COMPILATION (PKG_FORMULA + 1) /* 1281 */
+
+/* Formula language (PKG_FORMULA). NSFFormulaCompile returns
+ * ERR_FORMULA_COMPILATION and gives one of the compile codes below as the
+ * compile error; decompiling and evaluating return the last three directly. */
+#define ERR_FORMULA_UNKNOWN_FUNCTION (PKG_FORMULA + 2)  /* no @function of that name */
+#define ERR_FORMULA_ARGUMENT_COUNT (PKG_FORMULA + 3)    /* wrong number of arguments */
+#define ERR_FORMULA_MISSING_OPERAND (PKG_FORMULA + 4)   /* an operand was expected */
+#define ERR_FORMULA_MISSING_OPERATOR (PKG_FORMULA + 5)  /* an operator or ';' was expected */
+#define ERR_FORMULA_MISSING_PAREN (PKG_FORMULA + 6)     /* ')' was expected */
+#define ERR_FORMULA_UNTERMINATED (PKG_FORMULA + 7)      /* text or time constant without its end */
+#define ERR_FORMULA_BAD_CHARACTER (PKG_FORMULA + 8)     /* a character that begins no token */
+#define ERR_FORMULA_BAD_NUMBER (PKG_FORMULA + 9)        /* malformed or out-of-range number */
+#define ERR_FORMULA_BAD_TIME (PKG_FORMULA + 10)         /* [..] that is neither a time nor a keyword */
+#define ERR_FORMULA_BAD_ASSIGNMENT (PKG_FORMULA + 11)   /* := without a name on its left */
+#define ERR_FORMULA_MISPLACED_KEYWORD (PKG_FORMULA + 12) /* SELECT, FIELD or REM inside an expression */
+#define ERR_FORMULA_REM_TEXT (PKG_FORMULA + 13)         /* REM without a text constant */
+#define ERR_FORMULA_FIELD_NAME_ARGUMENT (PKG_FORMULA + 14) /* @IsAvailable without a field name */
+#define ERR_FORMULA_TOO_DEEP (PKG_FORMULA + 15)         /* nested too deeply */
+#define ERR_FORMULA_TOO_LARGE (PKG_FORMULA + 16)        /* compiled form or text beyond 65535 bytes */
+#define ERR_FORMULA_EMPTY (PKG_FORMULA + 17)            /* no statement at all */
+#define ERR_FORMULA_BAD_FORM (PKG_FORMULA + 18)         /* compiled form damaged or of another version */
+#define ERR_FORMULA_LIMIT (PKG_FORMULA + 19)            /* list size, text size or work limit reached */
+#define ERR_FORMULA_CONTEXT (PKG_FORMULA + 20)          /* the note could not be read */
+
+/* Time-dates (PKG_MISC, 0x0440 to 0x045F): see timedate.h. */
+#define ERR_TD_INVALID (PKG_MISC + 0x40)          /* words that are no TIMEDATE */
+#define ERR_TD_WILDCARD (PKG_MISC + 0x41)         /* wildcard or value without what the call needs */
+#define ERR_TD_OUT_OF_RANGE (PKG_MISC + 0x42)     /* beyond the years 1 to 9999 */
+#define ERR_TD_BUFFER_TOO_SMALL (PKG_MISC + 0x43) /* text longer than the output buffer */
+#define ERR_TD_BAD_FORMAT (PKG_MISC + 0x44)       /* a TFMT value out of range */
+#define ERR_TD_NO_TEXT (PKG_MISC + 0x45)          /* empty text */
+#define ERR_TD_NOT_TIMEDATE (PKG_MISC + 0x46)     /* text that is neither a date nor a time */
+#define ERR_TD_BAD_DATE (PKG_MISC + 0x47)         /* day, month or year out of range in a text */
+#define ERR_TD_BAD_TIME (PKG_MISC + 0x48)         /* hour, minute or second out of range in a text */
+#define ERR_TD_BAD_ZONE (PKG_MISC + 0x49)         /* unknown time zone in a text */
+#define ERR_TD_EXTRA_TEXT (PKG_MISC + 0x4A)       /* characters after the time-date in a text */
 
 /* Writes the text of the error number of `code` (remote bit ignored) into
  * buffer, NUL-terminated and cut to bufferLength - 1 characters; returns the

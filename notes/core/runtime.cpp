@@ -12,6 +12,7 @@
 
 #include "notes/api/status.h"
 #include "notes/env/notes_ini.h"
+#include "notes/identity/current_identity.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ NOTESAPI STATUS NotesInit(void) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   if (!notesrt::makeDirectories(directory) || access(directory.c_str(), R_OK | W_OK | X_OK) != 0)
     return ERR_DATA_DIRECTORY;
+  if (STATUS status = notesrt::startIdentity(ini, directory)) return status;
   s.iniPath = iniPath;
   s.dataDirectory = directory;
   s.initialized = true;

@@ -4,16 +4,54 @@
 
 #include <cstring>
 
+#include "package/admin/utility_operations.h"
 #include "package/core/session.h"
+#include "package/databases/database_operations.h"
+#include "package/timedate/timedate_operations.h"
 
 namespace talvorin {
 
 namespace {
 
 constexpr OperationEntry kOperations[] = {
+    {"DATABASECLOSE", opDatabaseClose},
+    {"DATABASECOMPACT", opDatabaseCompact},
+    {"DATABASECOPY", opDatabaseCopy},
+    {"DATABASECREATE", opDatabaseCreate},
+    {"DATABASEDELETE", opDatabaseDelete},
+    {"DATABASEDELETIONS", opDatabaseDeletions},
+    {"DATABASEFIND", opDatabaseFind},
+    {"DATABASEINFOSET", opDatabaseInfoSet},
+    {"DATABASELOCATEBYREPLICAID", opDatabaseLocateByReplicaId},
+    {"DATABASEOPEN", opDatabaseOpen},
+    {"DATABASEREPLICAINFOSET", opDatabaseReplicaInfoSet},
+    {"DNAMEABBREV", opDNameAbbrev},
+    {"DNAMEEXPAND", opDNameExpand},
+    {"ENVIRONMENTVARIABLEGET", opEnvironmentVariableGet},
+    {"ENVIRONMENTVARIABLESET", opEnvironmentVariableSet},
+    {"INTLSETTINGSGET", opIntlSettingsGet},
+    {"NETPATHCONSTRUCT", opNetPathConstruct},
+    {"NETPATHPARSE", opNetPathParse},
     {"NOTESINIT", opNotesInit},
     {"NOTESTERM", opNotesTerm},
+    {"OSCURRENTTIMEZONE", opOSCurrentTimeZone},
+    {"OSLOADSTRING", opOSLoadString},
+    {"REMOTECONSOLE", opRemoteConsole},
     {"RXVERSION", opRxVersion},
+    {"SLEEP", opSleep},
+    {"SOUNDEX", opSoundex},
+    {"TEXT2TIMEDATE", opText2TimeDate},
+    {"TEXT2TIMEDATEPAIR", opText2TimeDatePair},
+    {"TIMEDATE2TEXT", opTimeDate2Text},
+    {"TIMEDATEADJUST", opTimeDateAdjust},
+    {"TIMEDATECOMPARE", opTimeDateCompare},
+    {"TIMEDATECREATE", opTimeDateCreate},
+    {"TIMEDATEDIFFERENCE", opTimeDateDifference},
+    {"TIMEDATEEXTRACT", opTimeDateExtract},
+    {"TIMEDATEGET", opTimeDateGet},
+    {"TIMEDATEINCREMENT", opTimeDateIncrement},
+    {"TIMEDATEPAIR2TEXT", opTimeDatePair2Text},
+    {"USERINFO", opUserInfo},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "notes/api/database.h"
 #include "notes/api/runtime.h"
 #include "package/core/error_context.h"
 #include "package/core/rexx_variables.h"
@@ -68,8 +69,8 @@ bool isRegisteredDbId(uint16_t id) {
 bool closeRegisteredDatabases() {
   auto &ids = registry();
   const bool any = !ids.empty();
-  // Databases arrive with the database operations; until then nothing is
-  // registered, and each entry is only dropped.
+  // A handle Notes refuses to close is dropped all the same.
+  for (const uint16_t id : ids) NSFDbClose(id);
   ids.clear();
   return any;
 }

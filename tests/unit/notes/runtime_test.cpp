@@ -178,7 +178,7 @@ TEST_F(NotesIniTest, FoundInTheDocumentedOrder) {
 TEST_F(NotesIniTest, MissingIniIsCreatedWithDefaultsAndItsDirectory) {
   setenv("NOTES_DATA", (root_ + "/new/data").c_str(), 1);
   ASSERT_EQ(NotesInit(), NOERROR);
-  EXPECT_EQ(read(root_ + "/new/data/notes.ini"), "[Notes]\nDirectory=" + root_ + "/new/data\n");
+  EXPECT_EQ(read(root_ + "/new/data/notes.ini"), "[Notes]\nDirectory=" + root_ + "/new/data\nKeyFileName=user.id\n");
   EXPECT_EQ(dataDirectory(), root_ + "/new/data");
   struct stat info{};
   ASSERT_EQ(stat((root_ + "/new/data").c_str(), &info), 0);

@@ -1,0 +1,193 @@
+// Storage benchmark: 10,000 notes of 10 items each, saved one per transaction
+// and read back, through the runtime's API (NSFNoteCreate, NSFItemAppend,
+// NSFNoteUpdate, NSFNoteOpen, NSFItemScan) and through plain SQLite inserts and
+// selects of the same rows with the same journal settings, in the same run.
+// Prints the times and the ratios; it checks nothing (the tests do).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "notes/api/note.h"
+#include "notes/api/runtime.h"
+
+namespace {
+
+constexpr int kNotes = 10000;
+constexpr int kItems = 10;
+constexpr int kRounds = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string valueOf(int note, int item) {
+  return "value " + std::to_string(note) + "/" + std::to_string(item) + std::string(20 + item * 6, 'v');
+}
+
+void check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "storage_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+struct Times {
+  double write = 0, read = 0;
+  size_t bytes = 0;
+};
+
+Times throughApi(const std::string &name) {
+  Times t;
+  check(NSFDbCreate(name.c_str(), DBCLASS_NOTEFILE, 1) == NOERROR, "NSFDbCreate");
+  DBHANDLE db = 0;
+  check(NSFDbOpen(name.c_str(), &db) == NOERROR, "NSFDbOpen");
+  std::vector<std::string> names;
+  for (int j = 0; j < kItems; ++j) names.push_back("Field" + std::to_string(j));
+  std::vector<NOTEID> ids;
+  auto start = Clock::now();
+  for (int i = 0; i < kNotes; ++i) {
+    NOTEHANDLE note = 0;
+    check(NSFNoteCreate(db, &note) == NOERROR, "NSFNoteCreate");
+    for (int j = 0; j < kItems; ++j) {
+      const std::string value = valueOf(i, j);
+      NSFItemAppend(note, ITEM_SUMMARY, names[j].data(), static_cast<WORD>(names[j].size()), TYPE_TEXT,
+                    value.data(), static_cast<DWORD>(value.size()));
+    }
+    check(NSFNoteUpdate(note, 0) == NOERROR, "NSFNoteUpdate");
+    NOTEID id = 0;
+    NSFNoteGetInfo(note, _NOTE_ID, &id);
+    ids.push_back(id);
+    NSFNoteClose(note);
+  }
+  t.write = secondsSince(start);
+  start = Clock::now();
+  for (NOTEID id : ids) {
+    NOTEHANDLE note = 0;
+    check(NSFNoteOpen(db, id, 0, &note) == NOERROR, "NSFNoteOpen");
+    NSFItemScan(
+        note,
+        [](WORD, WORD, const char *, WORD, const void *, DWORD valueLength, void *context) -> STATUS {
+          *static_cast<size_t *>(context) += valueLength - 2;
+          return NOERROR;
+        },
+        &t.bytes);
+    NSFNoteClose(note);
+  }
+  t.read = secondsSince(start);
+  NSFDbClose(db);
+  return t;
+}
+
+// The same rows the runtime writes (a note row, its item rows), in the same
+// kind of tables, one transaction per note.
+Times plainSqlite(const std::string &file) {
+  Times t;
+  unlink(file.c_str());
+  sqlite3 *db = nullptr;
+  check(sqlite3_open(file.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+  sqlite3_exec(db,
+               "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+               "CREATE TABLE notes (noteid INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE, sequence INTEGER, "
+               "sequence_time BLOB, note_class INTEGER, privileges INTEGER, modified BLOB, changed INTEGER, "
+               "deleted INTEGER, item_count INTEGER);"
+               "CREATE INDEX notes_by_change ON notes (changed);"
+               "CREATE TABLE items (noteid INTEGER NOT NULL, position INTEGER NOT NULL, name BLOB NOT NULL, "
+               "type INTEGER NOT NULL, flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (noteid, position)) "
+               "WITHOUT ROWID;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt *insertNote = nullptr, *insertItem = nullptr, *selectNote = nullptr, *selectItems = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO notes VALUES (?1, ?2, 1, ?3, 1, 0, ?3, ?1, 0, ?4)", -1, &insertNote, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO items VALUES (?1, ?2, ?3, 1280, 4, ?4)", -1, &insertItem, nullptr);
+  sqlite3_prepare_v2(db, "SELECT * FROM notes WHERE noteid = ?1", -1, &selectNote, nullptr);
+  sqlite3_prepare_v2(db, "SELECT name, flags, type, value FROM items WHERE noteid = ?1 ORDER BY position", -1,
+                     &selectItems, nullptr);
+  std::vector<std::string> names;
+  for (int j = 0; j < kItems; ++j) names.push_back("Field" + std::to_string(j));
+  const char stamp[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  auto start = Clock::now();
+  for (int i = 0; i < kNotes; ++i) {
+    const sqlite3_int64 id = 4 * (i + 1);
+    char unid[16] = {};
+    std::snprintf(unid, sizeof unid, "%015d", i);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_int64(insertNote, 1, id);
+    sqlite3_bind_blob(insertNote, 2, unid, 16, SQLITE_STATIC);
+    sqlite3_bind_blob(insertNote, 3, stamp, 8, SQLITE_STATIC);
+    sqlite3_bind_int(insertNote, 4, kItems);
+    check(sqlite3_step(insertNote) == SQLITE_DONE, "insert note");
+    sqlite3_reset(insertNote);
+    for (int j = 0; j < kItems; ++j) {
+      const std::string value = valueOf(i, j);
+      sqlite3_bind_int64(insertItem, 1, id);
+      sqlite3_bind_int(insertItem, 2, j);
+      sqlite3_bind_blob(insertItem, 3, names[j].data(), static_cast<int>(names[j].size()), SQLITE_STATIC);
+      sqlite3_bind_blob(insertItem, 4, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      check(sqlite3_step(insertItem) == SQLITE_DONE, "insert item");
+      sqlite3_reset(insertItem);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+  }
+  t.write = secondsSince(start);
+  start = Clock::now();
+  for (int i = 0; i < kNotes; ++i) {
+    const sqlite3_int64 id = 4 * (i + 1);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_int64(selectNote, 1, id);
+    check(sqlite3_step(selectNote) == SQLITE_ROW, "select note");
+    sqlite3_reset(selectNote);
+    sqlite3_bind_int64(selectItems, 1, id);
+    while (sqlite3_step(selectItems) == SQLITE_ROW) {
+      std::string name(static_cast<const char *>(sqlite3_column_blob(selectItems, 0)),
+                       sqlite3_column_bytes(selectItems, 0));
+      std::string value(static_cast<const char *>(sqlite3_column_blob(selectItems, 3)),
+                        sqlite3_column_bytes(selectItems, 3));
+      t.bytes += value.size();
+    }
+    sqlite3_reset(selectItems);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  t.read = secondsSince(start);
+  for (sqlite3_stmt *s : {insertNote, insertItem, selectNote, selectItems}) sqlite3_finalize(s);
+  sqlite3_close(db);
+  return t;
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/storage-bench.XXXXXX";
+  const char *made = mkdtemp(pattern);
+  check(made != nullptr, "mkdtemp");
+  const std::string directory = made;
+  unsetenv("NOTES_INI");
+  setenv("NOTES_DATA", directory.c_str(), 1);
+  check(NotesInit() == NOERROR, "NotesInit");
+  Times api{1e9, 1e9}, plain{1e9, 1e9};
+  for (int round = 0; round < kRounds; ++round) {
+    const Times a = throughApi("bench.nsf");
+    const Times p = plainSqlite(directory + "/plain.db");
+    check(a.bytes == p.bytes, "same data read back");
+    api.write = std::min(api.write, a.write);
+    api.read = std::min(api.read, a.read);
+    plain.write = std::min(plain.write, p.write);
+    plain.read = std::min(plain.read, p.read);
+  }
+  std::printf("storage bench: %d notes x %d items, one transaction per note, best of %d rounds, in %s\n", kNotes,
+              kItems, kRounds, directory.c_str());
+  std::printf("%-16s %10s %10s %10s\n", "", "write s", "read s", "total s");
+  std::printf("%-16s %10.3f %10.3f %10.3f\n", "runtime API", api.write, api.read, api.write + api.read);
+  std::printf("%-16s %10.3f %10.3f %10.3f\n", "plain SQLite", plain.write, plain.read, plain.write + plain.read);
+  std::printf("%-16s %10.2f %10.2f %10.2f   (goal: at most 2.00)\n", "ratio", api.write / plain.write,
+              api.read / plain.read, (api.write + api.read) / (plain.write + plain.read));
+  NotesTerm();
+  std::system(("rm -rf '" + directory + "'").c_str());
+  return 0;
+}

@@ -1,0 +1,73 @@
+/* Identities of the Notes runtime: ID files (docs/formats/id-file.md) and the
+ * ID the running runtime works under. An ID file holds a canonical name, its
+ * type, a license identifier, the certifier's name, an expiration and, when it
+ * has a password, only a salted slow hash of it; it is created mode 0600.
+ * NotesInit loads the ID that NOTES.INI KeyFileName names (relative paths are
+ * relative to the data directory); when KeyFileName names none it creates
+ * "user.id" for the login user (a flat name, no password) and names it. The
+ * loaded ID stays the session's until NotesTerm, whatever KeyFileName says
+ * meanwhile. Thread-safe. */
+#ifndef NOTESRT_API_IDENTITY_H
+#define NOTESRT_API_IDENTITY_H
+
+#include "names.h"
+#include "notes_types.h"
+#include "timedate.h"
+
+/* ID types. */
+#define KFM_IDFILE_TYPE_FLAT 0    /* a flat (non-hierarchical) user or server */
+#define KFM_IDFILE_TYPE_STD 1     /* a hierarchical user or server */
+#define KFM_IDFILE_TYPE_ORG 2     /* an organization certifier */
+#define KFM_IDFILE_TYPE_ORGUNIT 3 /* an organizational unit certifier */
+#define KFM_IDFILE_TYPE_DERIVED 4 /* an ID derived from another */
+
+typedef struct {
+  BYTE ID[8];
+} LICENSEID;
+
+/* The user-information function of SECKFMUserInfo. */
+#define KFM_ui_GetUserInfo 1
+
+/* Answers for the ID the runtime runs under: its canonical name into retName
+ * (MAXUSERNAME + 1 bytes, NUL-terminated; null: not wanted) and its license
+ * identifier into *retLicense (null: not wanted). Returns 0;
+ * ERR_NOT_INITIALIZED before NotesInit; ERR_BAD_PARAMETER for a function other
+ * than KFM_ui_GetUserInfo. */
+NOTESAPI STATUS SECKFMUserInfo(WORD function, char *retName, LICENSEID *retLicense);
+
+/* What an ID file tells without its password. */
+typedef struct {
+  WORD Type;                    /* KFM_IDFILE_TYPE_ */
+  char Name[MAXUSERNAME];       /* canonical */
+  char Certifier[MAXUSERNAME];  /* canonical; "" for a self-certified ID */
+  LICENSEID License;
+  TIMEDATE Created;
+  TIMEDATE Expiration;          /* both words all ones: the ID does not expire */
+  BOOL HasPassword;
+} ID_FILE_INFO;
+
+/* Creates the ID file path (relative: to the data directory once NotesInit
+ * has run, else to the current directory) for name (stored canonical), of
+ * type (KFM_IDFILE_TYPE_), certified by certifier (null or "": itself), with
+ * password (null or "": none), expiring at *expiration (null or the wildcard:
+ * never). A fresh license identifier is drawn. The file is written whole or
+ * not at all, mode 0600, never over an existing file. Returns 0;
+ * ERR_ID_BAD_NAME (name or certifier empty, longer than 255 characters in
+ * canonical form, or holding a line end); ERR_BAD_PARAMETER (null path, type
+ * beyond 4, an expiration that is a time without a date); ERR_ID_EXISTS;
+ * ERR_ID_WRITE. A password costs the hash's full work (a fraction of a second). */
+NOTESAPI STATUS IDCreateFile(const char *path, WORD type, const char *name, const char *certifier,
+                             const char *password, const TIMEDATE *expiration);
+
+/* Reads what the ID file at path (relative as for IDCreateFile) tells into
+ * *retInfo. Returns 0; ERR_BAD_PARAMETER for null arguments; ERR_ID_NOT_FOUND;
+ * ERR_ID_DAMAGED for a file that is not an ID file or is damaged;
+ * ERR_ID_NEWER_FORMAT. */
+NOTESAPI STATUS IDReadFile(const char *path, ID_FILE_INFO *retInfo);
+
+/* Checks password against the ID file at path: 0 when it is the ID's password
+ * (an ID without password takes only null or ""); ERR_ID_WRONG_PASSWORD;
+ * the statuses of IDReadFile. Each check costs the hash's full work. */
+NOTESAPI STATUS IDCheckPassword(const char *path, const char *password);
+
+#endif

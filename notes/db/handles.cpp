@@ -1,0 +1,116 @@
+// The process-wide table of database, directory and note handles (one
+// HandleTable, tagged, behind the API lock) and where the data directory and
+// the local server's name come from.
+#include "notes/db/handles.h"
+
+#include <mutex>
+#include <variant>
+
+#include "notes/core/handle_table.h"
+#include "notes/env/notes_ini.h"
+
+namespace notesrt::db {
+
+namespace {
+
+using Entry = std::variant<std::unique_ptr<OpenDatabase>, std::unique_ptr<OpenNote>>;
+
+// Never destroyed: handles may still be closed by other static destructors.
+HandleTable<Entry> &table() {
+  static auto *instance = new HandleTable<Entry>(true);
+  return *instance;
+}
+
+// The live database and directory handles, for the questions about all of them.
+std::vector<DBHANDLE> &databaseHandles() {
+  static auto *instance = new std::vector<DBHANDLE>;
+  return *instance;
+}
+
+}  // namespace
+
+std::recursive_mutex &apiMutex() {
+  static auto *instance = new std::recursive_mutex;
+  return *instance;
+}
+
+DBHANDLE addDatabase(std::unique_ptr<OpenDatabase> database) {
+  databaseHandles().reserve(databaseHandles().size() + 1);
+  const DBHANDLE handle = table().insert(Entry(std::move(database)));
+  if (handle == 0) store::fail(ERR_TOO_MANY_HANDLES);
+  databaseHandles().push_back(handle);
+  return handle;
+}
+
+OpenDatabase &anyHandle(DBHANDLE handle) {
+  Entry *entry = table().find(handle);
+  if (entry == nullptr) store::fail(ERR_BAD_DBHANDLE);
+  auto *database = std::get_if<std::unique_ptr<OpenDatabase>>(entry);
+  if (database == nullptr) store::fail(ERR_BAD_DBHANDLE);
+  return **database;
+}
+
+OpenDatabase &databaseHandle(DBHANDLE handle) {
+  OpenDatabase &database = anyHandle(handle);
+  if (database.isDirectory) store::fail(ERR_DIRECTORY_HANDLE);
+  return database;
+}
+
+void closeDatabase(DBHANDLE handle) {
+  OpenDatabase &database = anyHandle(handle);
+  for (DHANDLE note : database.notes) table().erase(note);
+  table().erase(handle);
+  std::erase(databaseHandles(), handle);
+}
+
+bool isOpenHere(dev_t device, ino_t inode) {
+  for (DBHANDLE handle : databaseHandles()) {
+    const OpenDatabase &database = anyHandle(handle);
+    if (!database.isDirectory && database.device == device && database.inode == inode) return true;
+  }
+  return false;
+}
+
+NOTEHANDLE addNote(DBHANDLE database, store::NoteRecord record) {
+  OpenDatabase &owner = databaseHandle(database);
+  auto note = std::make_unique<OpenNote>();
+  note->database = database;
+  note->record = std::move(record);
+  owner.notes.reserve(owner.notes.size() + 1);
+  const NOTEHANDLE handle = table().insert(Entry(std::move(note)));
+  if (handle == 0) store::fail(ERR_TOO_MANY_HANDLES);
+  owner.notes.push_back(handle);
+  return handle;
+}
+
+OpenNote &noteHandle(NOTEHANDLE handle) {
+  Entry *entry = table().find(handle);
+  if (entry == nullptr) store::fail(ERR_BAD_NOTEHANDLE);
+  auto *note = std::get_if<std::unique_ptr<OpenNote>>(entry);
+  if (note == nullptr) store::fail(ERR_BAD_NOTEHANDLE);
+  return **note;
+}
+
+void closeNote(NOTEHANDLE handle) {
+  OpenNote &note = noteHandle(handle);
+  OpenDatabase &owner = anyHandle(note.database);
+  std::erase(owner.notes, handle);
+  table().erase(handle);
+}
+
+std::string dataDirectory() {
+  char buffer[MAXPATH];
+  if (OSGetDataDirectory(buffer) != NOERROR) store::fail(ERR_NOT_INITIALIZED);
+  return buffer;
+}
+
+std::string localServerName() {
+  char buffer[MAXPATH];
+  if (OSGetNotesIniPath(buffer) != NOERROR) return "";
+  std::string value;
+  bool found = false;
+  if (NotesIni(buffer).get("ServerName", &value, &found) != NOERROR || !found) return "";
+  return value;
+}
+
+}  // namespace notesrt::db

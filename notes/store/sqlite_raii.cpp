@@ -1,0 +1,159 @@
+// SQLite connection, statement and transaction ownership, and the mapping of
+// SQLite result codes to Notes statuses. What the tables hold is schema.cpp's
+// and database_file.cpp's business.
+#include "notes/store/sqlite_raii.h"
+
+#include <atomic>
+
+#include "notes/api/status.h"
+
+namespace notesrt::store {
+
+namespace {
+
+std::atomic<int> busyTimeout{5000};
+
+struct CodeStatus {
+  int code;
+  STATUS status;
+};
+
+// Primary SQLite result codes (extended codes are reduced to these first).
+constexpr CodeStatus kCodeStatuses[] = {
+    {SQLITE_OK, NOERROR},           {SQLITE_ERROR, ERR_DB_IO},
+    {SQLITE_PERM, ERR_ACCESS_DENIED}, {SQLITE_BUSY, ERR_DB_BUSY},
+    {SQLITE_LOCKED, ERR_DB_BUSY},   {SQLITE_NOMEM, ERR_MEMORY},
+    {SQLITE_READONLY, ERR_DB_READONLY}, {SQLITE_IOERR, ERR_DB_IO},
+    {SQLITE_CORRUPT, ERR_DAMAGED_DB}, {SQLITE_FULL, ERR_DISK_FULL},
+    {SQLITE_CANTOPEN, ERR_DB_IO},   {SQLITE_PROTOCOL, ERR_DB_BUSY},
+    {SQLITE_SCHEMA, ERR_DB_BUSY},   {SQLITE_TOOBIG, ERR_BAD_SIZE},
+    {SQLITE_CONSTRAINT, ERR_DB_IO}, {SQLITE_MISMATCH, ERR_DAMAGED_DB},
+    {SQLITE_AUTH, ERR_ACCESS_DENIED}, {SQLITE_RANGE, ERR_BAD_PARAMETER},
+    {SQLITE_NOTADB, ERR_NOT_NSF},   {SQLITE_ROW, NOERROR},
+    {SQLITE_DONE, NOERROR},
+};
+
+}  // namespace
+
+STATUS statusOfSqlite(int sqliteCode) {
+  const int primary = sqliteCode & 0xFF;
+  for (const CodeStatus &row : kCodeStatuses)
+    if (row.code == primary) return row.status;
+  return ERR_DB_IO;
+}
+
+int busyTimeoutMilliseconds() { return busyTimeout.load(); }
+void setBusyTimeoutMilliseconds(int milliseconds) { busyTimeout.store(milliseconds); }
+
+Connection::Connection(const std::string &path, Mode mode) : mode_(mode) {
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+  switch (mode) {
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+  }
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const STATUS status = statusOfSqlite(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    fail(status);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, busyTimeoutMilliseconds());
+}
+
+Connection::~Connection() {
+  for (auto &entry : statements_) sqlite3_finalize(entry.second);
+  sqlite3_close_v2(db_);
+}
+
+void Connection::raise(int sqliteCode) const { fail(statusOfSqlite(sqliteCode)); }
+
+void Connection::exec(const char *sql) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) raise(rc);
+}
+
+sqlite3_stmt *Connection::cached(const char *sql) {
+  // Keyed by address: every caller passes a string literal.
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return found->second;
+  sqlite3_stmt *statement = nullptr;
+  const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    raise(rc);
+  }
+  try {
+    statements_.emplace(sql, statement);
+  } catch (...) {
+    sqlite3_finalize(statement);
+    throw;
+  }
+  return statement;
+}
+
+Query::Query(Connection &connection, const char *sql)
+    : connection_(connection), statement_(connection.cached(sql)) {}
+
+Query::~Query() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
+Query &Query::bind(int index, int64_t value) {
+  const int rc = sqlite3_bind_int64(statement_, index, value);
+  if (rc != SQLITE_OK) connection_.raise(rc);
+  return *this;
+}
+
+Query &Query::bindBlob(int index, const void *data, size_t length) {
+  // A zero-length blob must still be a blob, not NULL: give a valid pointer.
+  static const char empty = 0;
+  const int rc = sqlite3_bind_blob64(statement_, index, length ? data : &empty, length, SQLITE_STATIC);
+  if (rc != SQLITE_OK) connection_.raise(rc);
+  return *this;
+}
+
+Query &Query::bindNull(int index) {
+  const int rc = sqlite3_bind_null(statement_, index);
+  if (rc != SQLITE_OK) connection_.raise(rc);
+  return *this;
+}
+
+bool Query::step() {
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  connection_.raise(rc);
+}
+
+void Query::run() {
+  while (step()) {
+  }
+  sqlite3_reset(statement_);
+}
+
+std::string_view Query::blob(int column) const {
+  const void *data = sqlite3_column_blob(statement_, column);
+  const int length = sqlite3_column_bytes(statement_, column);
+  return data ? std::string_view(static_cast<const char *>(data), static_cast<size_t>(length)) : std::string_view();
+}
+
+Transaction::Transaction(Connection &connection, Kind kind) : connection_(connection) {
+  connection_.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  if (open_) sqlite3_exec(connection_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+  const int rc = sqlite3_exec(connection_.raw(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) connection_.raise(rc);  // destructor rolls back
+  open_ = false;
+}
+
+}  // namespace notesrt::store

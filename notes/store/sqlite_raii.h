@@ -1,0 +1,108 @@
+// Owning wrappers of SQLite for the storage engine: a connection with its
+// cache of prepared statements, a scoped use of one statement, and read and
+// write transactions that roll back unless committed. SQLite failures become
+// StoreErrors carrying a Notes status; notes/db turns them into call results.
+// Not thread-safe: the API serialises its calls.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "notes/api/notes_types.h"
+
+namespace notesrt::store {
+
+// A failure inside the storage engine, as the Notes status the caller gets.
+struct StoreError {
+  STATUS status;
+};
+
+[[noreturn]] inline void fail(STATUS status) { throw StoreError{status}; }
+
+// The Notes status an SQLite result code stands for (0 for SQLITE_OK/ROW/DONE).
+STATUS statusOfSqlite(int sqliteCode);
+
+// How long a connection waits for another process's write lock before the
+// call gives up with ERR_DB_BUSY. Process-wide; tests shorten it.
+int busyTimeoutMilliseconds();
+void setBusyTimeoutMilliseconds(int milliseconds);
+
+class Connection {
+ public:
+  enum class Mode { ReadOnly, ReadWrite, Create };
+
+  // Opens path; throws StoreError (ERR_NOT_NSF, ERR_DB_IO, ERR_ACCESS_DENIED...).
+  // ReadOnly never writes to the file (nor creates it).
+  Connection(const std::string &path, Mode mode);
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  sqlite3 *raw() const { return db_; }
+  bool readOnly() const { return mode_ == Mode::ReadOnly; }
+
+  // Runs one or more statements without results; throws on failure.
+  void exec(const char *sql);
+  // The prepared statement for sql, made once per connection and kept.
+  sqlite3_stmt *cached(const char *sql);
+  // Throws the status of a failed SQLite call made on this connection.
+  [[noreturn]] void raise(int sqliteCode) const;
+
+ private:
+  sqlite3 *db_ = nullptr;
+  Mode mode_;
+  std::unordered_map<const char *, sqlite3_stmt *> statements_;
+};
+
+// One use of a cached statement: binds, steps, reads columns, and resets the
+// statement (ending its read) when it goes out of scope.
+class Query {
+ public:
+  Query(Connection &connection, const char *sql);
+  ~Query();
+  Query(const Query &) = delete;
+  Query &operator=(const Query &) = delete;
+
+  Query &bind(int index, int64_t value);
+  Query &bindBlob(int index, const void *data, size_t length);
+  Query &bindBlob(int index, std::string_view bytes) { return bindBlob(index, bytes.data(), bytes.size()); }
+  Query &bindNull(int index);
+
+  // true while a row is there; false when done. Throws on failure.
+  bool step();
+  // Steps a statement that returns no row, then resets it (bindings kept) so
+  // that it may be bound and run again.
+  void run();
+
+  int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string_view blob(int column) const;
+  bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+ private:
+  Connection &connection_;
+  sqlite3_stmt *statement_;
+};
+
+// BEGIN IMMEDIATE (write) or BEGIN (a read snapshot) ... COMMIT; rolls back
+// when destroyed uncommitted. A write transaction takes the write lock at once,
+// waiting out other writers up to the busy timeout.
+class Transaction {
+ public:
+  enum class Kind { Read, Write };
+  Transaction(Connection &connection, Kind kind);
+  ~Transaction();
+  Transaction(const Transaction &) = delete;
+  Transaction &operator=(const Transaction &) = delete;
+  void commit();
+
+ private:
+  Connection &connection_;
+  bool open_ = false;
+};
+
+}  // namespace notesrt::store

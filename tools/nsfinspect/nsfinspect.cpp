@@ -1,0 +1,265 @@
+// nsfinspect: looks into a Notes data directory and its databases. Lists the
+// databases with titles and replica IDs, shows one database's information and
+// its notes with their items as text, and checks databases' integrity. It only
+// reads; rendering values is item_text.cpp's. Usage: docs/tools/nsfinspect.md.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "notes/api/note.h"
+#include "notes/api/runtime.h"
+#include "notes/api/search.h"
+#include "notes/db/handles.h"
+#include "notes/db/paths.h"
+#include "notes/store/database_file.h"
+#include "tools/nsfinspect/item_text.h"
+
+namespace {
+
+using nsfinspect::idText;
+using nsfinspect::timeText;
+
+constexpr const char *kUsage =
+    "usage: nsfinspect [--data DIRECTORY] COMMAND ...\n"
+    "  list [DIRECTORY] [--recursive]   databases with titles and replica IDs\n"
+    "  info DATABASE                    a database's information\n"
+    "  notes DATABASE [NOTEID...]       notes with their items (all notes, stubs too, without NOTEIDs)\n"
+    "  check DATABASE...                integrity check (exit 0: sound, 1: problems found)\n"
+    "Paths are relative to the data directory (NOTES_DATA or NOTES.INI's Directory=).\n";
+
+std::string statusText(STATUS status) {
+  char text[256];
+  OSLoadString(0, status, text, sizeof text);
+  return text + std::string(" (status ") + std::to_string(ERR(status)) + ")";
+}
+
+int failed(const std::string &what, STATUS status) {
+  std::fprintf(stderr, "nsfinspect: %s: %s\n", what.c_str(), statusText(status).c_str());
+  return 2;
+}
+
+class Database {
+ public:
+  explicit Database(const std::string &path) : status_(NSFDbOpen(path.c_str(), &handle_)) {}
+  ~Database() {
+    if (status_ == NOERROR) NSFDbClose(handle_);
+  }
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+  STATUS status() const { return status_; }
+  DBHANDLE handle() const { return handle_; }
+
+ private:
+  DBHANDLE handle_ = 0;
+  STATUS status_;
+};
+
+std::string summaryText(const ITEM_TABLE *table, const char *wanted) {
+  const auto *bytes = reinterpret_cast<const char *>(table);
+  const auto *items = reinterpret_cast<const ITEM *>(bytes + sizeof(ITEM_TABLE));
+  const char *cursor = bytes + sizeof(ITEM_TABLE) + table->Items * sizeof(ITEM);
+  for (WORD i = 0; i < table->Items; ++i) {
+    const std::string name(cursor, items[i].NameLength);
+    const char *value = cursor + items[i].NameLength;
+    if (name == wanted && items[i].ValueLength >= 2) return std::string(value + 2, items[i].ValueLength - 2);
+    cursor = value + items[i].ValueLength;
+  }
+  return "";
+}
+
+int list(const std::string &directory, bool recursive) {
+  Database dir(directory);
+  if (dir.status() != NOERROR) return failed(directory.empty() ? "data directory" : directory, dir.status());
+  std::vector<std::string> paths;
+  const WORD flags = FILE_DBANY | (recursive ? FILE_RECURSE : 0);
+  const STATUS status = NSFSearch(
+      dir.handle(), NULLHANDLE, nullptr, SEARCH_FILETYPE | SEARCH_SUMMARY, flags, nullptr,
+      [](void *context, const SEARCH_MATCH *, const ITEM_TABLE *summary) -> STATUS {
+        static_cast<std::vector<std::string> *>(context)->push_back(summaryText(summary, "$Path"));
+        return NOERROR;
+      },
+      &paths, nullptr);
+  if (status != NOERROR) return failed("search", status);
+  std::printf("%-17s  %-40s  %s\n", "REPLICA ID", "PATH", "TITLE");
+  for (const std::string &path : paths) {
+    Database db(path);
+    if (db.status() != NOERROR) {
+      std::printf("%-17s  %-40s  (%s)\n", "-", path.c_str(), statusText(db.status()).c_str());
+      continue;
+    }
+    DBREPLICAINFO replica{};
+    char info[NSF_INFO_SIZE], title[NSF_INFO_SIZE];
+    NSFDbReplicaInfoGet(db.handle(), &replica);
+    NSFDbInfoGet(db.handle(), info);
+    NSFDbInfoParse(info, INFOPARSE_TITLE, title, sizeof title);
+    std::printf("%-17s  %-40s  %s\n", idText(replica.ID).c_str(), path.c_str(), title);
+  }
+  return 0;
+}
+
+int info(const std::string &path) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  const DBHANDLE h = db.handle();
+  char canonical[MAXPATH], expanded[MAXPATH], buffer[NSF_INFO_SIZE];
+  DBREPLICAINFO replica{};
+  TIMEDATE dbId{}, data{}, nonData{};
+  WORD dbClass = 0, version = 0;
+  DWORD used = 0, unused = 0;
+  NSFDbPathGet(h, canonical, expanded);
+  NSFDbInfoGet(h, buffer);
+  NSFDbReplicaInfoGet(h, &replica);
+  NSFDbIDGet(h, &dbId);
+  NSFDbClassGet(h, &dbClass);
+  NSFDbGetBuildVersion(h, &version);
+  NSFDbSpaceUsage(h, &used, &unused);
+  NSFDbModifiedTime(h, &data, &nonData);
+  struct Field {
+    const char *label;
+    WORD what;
+  };
+  std::printf("%-22s %s\n%-22s %s\n", "Path:", canonical, "File:", expanded);
+  for (Field f : {Field{"Title:", INFOPARSE_TITLE}, Field{"Categories:", INFOPARSE_CATEGORIES},
+                  Field{"Template name:", INFOPARSE_CLASS}, Field{"Inherits from:", INFOPARSE_DESIGN_CLASS}}) {
+    char field[NSF_INFO_SIZE];
+    NSFDbInfoParse(buffer, f.what, field, sizeof field);
+    std::printf("%-22s %s\n", f.label, field);
+  }
+  std::printf("%-22s %s\n", "Replica ID:", idText(replica.ID).c_str());
+  std::printf("%-22s 0x%04X\n", "Replication flags:", replica.Flags);
+  std::printf("%-22s %u days\n", "Cutoff interval:", replica.CutoffInterval);
+  std::printf("%-22s %s\n", "Cutoff:", timeText(replica.Cutoff).c_str());
+  std::printf("%-22s %s (created %s)\n", "Database ID:", idText(dbId).c_str(), timeText(dbId).c_str());
+  std::printf("%-22s 0x%04X\n", "Class:", dbClass);
+  std::printf("%-22s %u\n", "Format version:", version);
+  std::printf("%-22s %u bytes used, %u bytes free\n", "Space:", used, unused);
+  std::printf("%-22s %s\n", "Data modified:", timeText(data).c_str());
+  std::printf("%-22s %s\n", "Design modified:", timeText(nonData).c_str());
+  TIMEDATE wildcard, until{};
+  wildcard.Innards[0] = wildcard.Innards[1] = 0xFFFFFFFFu;
+  DHANDLE table = NULLHANDLE;
+  DWORD live = 0, stubs = 0;
+  if (NSFDbGetModifiedNoteTable(h, NOTE_CLASS_ALL, wildcard, &until, &table) == NOERROR) {
+    NOTEID id = 0;
+    for (BOOL more = IDScan(table, 1, &id); more; more = IDScan(table, 0, &id)) ++((id & RRV_DELETED) ? stubs : live);
+    IDDestroyTable(table);
+  }
+  std::printf("%-22s %u, and %u deletion stubs\n", "Notes:", live, stubs);
+  return 0;
+}
+
+int showNote(DBHANDLE db, NOTEID id) {
+  ORIGINATORID oid{};
+  TIMEDATE modified{};
+  WORD noteClass = 0;
+  const STATUS status = NSFDbGetNoteInfo(db, id, &oid, &modified, &noteClass);
+  if (status != NOERROR && ERR(status) != ERR_NOTE_DELETED) return failed("note " + std::to_string(id), status);
+  std::printf("Note %u (0x%X)%s\n", id, id, ERR(status) == ERR_NOTE_DELETED ? " DELETED (stub)" : "");
+  std::printf("  Class: %s   UNID: %s%s   Sequence: %u at %s\n  Modified: %s\n",
+              nsfinspect::noteClassText(noteClass).c_str(), idText(oid.File).c_str(),
+              idText(oid.Note).c_str(), oid.Sequence, timeText(oid.SequenceTime).c_str(),
+              timeText(modified).c_str());
+  if (ERR(status) == ERR_NOTE_DELETED) return 0;
+  NOTEHANDLE note = 0;
+  if (STATUS opened = NSFNoteOpen(db, id, 0, &note)) return failed("note " + std::to_string(id), opened);
+  NSFItemScan(
+      note,
+      [](WORD, WORD flags, const char *name, WORD nameLength, const void *value, DWORD valueLength,
+         void *) -> STATUS {
+        const auto *bytes = static_cast<const unsigned char *>(value);
+        const WORD type = static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+        const std::string_view data(reinterpret_cast<const char *>(bytes) + 2, valueLength - 2);
+        std::printf("  %-20.*s %-12s %-16s %s\n", static_cast<int>(nameLength), name,
+                    nsfinspect::typeName(type).c_str(), nsfinspect::itemFlagsText(flags).c_str(),
+                    nsfinspect::valueText(type, data).c_str());
+        return NOERROR;
+      },
+      nullptr);
+  NSFNoteClose(note);
+  return 0;
+}
+
+int notes(const std::string &path, const std::vector<std::string> &ids) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  std::vector<NOTEID> wanted;
+  for (const std::string &text : ids) wanted.push_back(static_cast<NOTEID>(std::strtoul(text.c_str(), nullptr, 0)));
+  if (wanted.empty()) {
+    TIMEDATE wildcard, until{};
+    wildcard.Innards[0] = wildcard.Innards[1] = 0xFFFFFFFFu;
+    DHANDLE table = NULLHANDLE;
+    const STATUS status = NSFDbGetModifiedNoteTable(db.handle(), NOTE_CLASS_ALL, wildcard, &until, &table);
+    if (status != NOERROR && status != ERR_NO_MODIFIED_NOTES) return failed(path, status);
+    NOTEID id = 0;
+    for (BOOL more = table && IDScan(table, 1, &id); more; more = IDScan(table, 0, &id))
+      wanted.push_back(id & ~RRV_DELETED);
+    if (table) IDDestroyTable(table);
+    std::sort(wanted.begin(), wanted.end());
+  }
+  int result = 0;
+  for (NOTEID id : wanted) result = std::max(result, showNote(db.handle(), id));
+  return result;
+}
+
+int check(const std::vector<std::string> &paths) {
+  int result = 0;
+  for (const std::string &path : paths) {
+    // Resolved as the runtime resolves database paths, then checked on a
+    // read-only connection: a check never writes to the file.
+    notesrt::db::ResolvedPath resolved;
+    STATUS status = notesrt::db::resolvePath(path.c_str(), notesrt::db::dataDirectory(),
+                                             notesrt::db::localServerName(), notesrt::db::Resolve::Existing, &resolved);
+    if (status == NOERROR && resolved.isDirectory) status = ERR_IS_DIRECTORY;
+    if (status != NOERROR) {
+      std::printf("%s: %s\n", path.c_str(), statusText(status).c_str());
+      result = 1;
+      continue;
+    }
+    const std::vector<std::string> problems = notesrt::store::DatabaseFile::checkFile(resolved.absolute);
+    if (problems.empty()) std::printf("%s: sound\n", path.c_str());
+    for (const std::string &problem : problems) std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    if (!problems.empty()) result = 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--data") {
+    setenv("NOTES_DATA", args[1].c_str(), 1);
+    unsetenv("NOTES_INI");
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  if (STATUS status = NotesInit()) return failed("NotesInit", status);
+  const std::string command = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  int result = 2;
+  if (command == "list") {
+    bool recursive = false;
+    std::string directory;
+    for (const std::string &a : rest) {
+      if (a == "--recursive" || a == "-r") recursive = true;
+      else directory = a;
+    }
+    result = list(directory, recursive);
+  } else if (command == "info" && rest.size() == 1) {
+    result = info(rest[0]);
+  } else if (command == "notes" && !rest.empty()) {
+    result = notes(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+  } else if (command == "check" && !rest.empty()) {
+    result = check(rest);
+  } else {
+    std::fputs(kUsage, stderr);
+  }
+  NotesTerm();
+  return result;
+}
