@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "notes/api/names.h"
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
 
@@ -68,8 +69,13 @@ Lookup findIgnoringCase(const std::string &directory, const std::string &name, s
 }  // namespace
 
 bool isLocalServer(const std::string &server, const std::string &localServer) {
-  const std::string wanted = commonName(server);
-  return !wanted.empty() && equalIgnoringCase(wanted, commonName(localServer));
+  const std::string wanted = trimmed(server);
+  if (wanted.empty() || trimmed(localServer).empty()) return false;
+  // The same name in either form ("Srv/Acme", "CN=Srv/O=Acme"), or a lone
+  // common name ("srv"); "Srv/Other" is another server.
+  if (DNEqual(wanted.c_str(), localServer.c_str())) return true;
+  const bool loneCommonName = wanted.find('/') == std::string::npos;
+  return loneCommonName && equalIgnoringCase(commonName(wanted), commonName(localServer));
 }
 
 std::string canonicalOf(const std::string &absolute, const std::string &dataDirectory) {

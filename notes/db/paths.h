@@ -30,8 +30,9 @@ enum class Resolve {
 STATUS resolvePath(const char *path, const std::string &dataDirectory, const std::string &serverName, Resolve mode,
                    ResolvedPath *result);
 
-// Whether server names the same server as localServer: their common names
-// (the part before the first '/', without "CN="), compared without regard to case.
+// Whether server names the same server as localServer: the same name in
+// canonical or abbreviated form (case ignored), or a lone common name equal to
+// the local server's common name.
 bool isLocalServer(const std::string &server, const std::string &localServer);
 
 // The canonical form of an absolute path for dataDirectory: relative when below it.

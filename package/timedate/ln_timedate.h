@@ -61,8 +61,8 @@ class LNTimeDate : public LNLList {
 
   // Sets the value to the current time; 0, or 70000 without the runtime.
   int setToNow();
-  // Negative, 0 or positive as this is earlier than, equal to or later than
-  // other; 0 without the runtime.
+  // -1, 0 or 1 as this is earlier than, equal to or later than other (a
+  // wildcard equals everything); 0 without the runtime.
   int16_t compare(const LNTimeDate &other) const;
   // This minus other in seconds; 0 without the runtime.
   int32_t difference(const LNTimeDate &other) const;

@@ -107,6 +107,8 @@ TEST_F(DatabasePathsTest, OnlyTheLocalServerIsReached) {
       {"!!Mail/Users/Anna.nsf", NOERROR},
       {"Hub02!!Mail/Users/Anna.nsf", ERR_SERVER_NOT_LOCAL},
       {"CN=Hub0/O=Acme!!Mail/Users/Anna.nsf", ERR_SERVER_NOT_LOCAL},
+      {"Hub01/Other!!Mail/Users/Anna.nsf", ERR_SERVER_NOT_LOCAL},  // same common name, another server
+      {"CN=Hub01/OU=West/O=Acme!!Mail/Users/Anna.nsf", ERR_SERVER_NOT_LOCAL},
       {"Hub01!!Mail/Users/Nobody.nsf", ERR_FILE_NOT_FOUND},
   };
   for (const Case &c : cases) {
