@@ -91,29 +91,21 @@ bool makeLocalTime(long year, long month, long day, long hour, long minute, long
   if (!validDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
       second > 59)
     return false;
-  // The zone and daylight flag of that moment are found from a first guess
-  // (the fields read as Greenwich time), then checked once more.
-  TIME probe{};
-  probe.GM.Innards[0] = static_cast<DWORD>(((hour * 60 + minute) * 60 + second) * 100);
-  probe.GM.Innards[1] = static_cast<DWORD>(julianDay(year, month, day));
-  if (TimeGMToLocal(&probe) != 0) return false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    TIME local{};
-    local.year = static_cast<int16_t>(year);
-    local.month = static_cast<int16_t>(month);
-    local.day = static_cast<int16_t>(day);
-    local.hour = static_cast<int16_t>(hour);
-    local.minute = static_cast<int16_t>(minute);
-    local.second = static_cast<int16_t>(second);
-    local.zone = probe.zone;
-    local.dst = probe.dst;
-    if (TimeLocalToGM(&local) != 0) return false;
-    out = local.GM;
-    probe = TIME{};
-    probe.GM = out;
-    if (TimeGMToLocal(&probe) != 0) return false;
-    if (probe.hour == hour && probe.day == day) return true;
-  }
+  // Fields without a zone are read in the process's zone (its daylight rules
+  // included) by the runtime's own conversion.
+  TIME local{};
+  local.year = static_cast<int16_t>(year);
+  local.month = static_cast<int16_t>(month);
+  local.day = static_cast<int16_t>(day);
+  local.hour = static_cast<int16_t>(hour);
+  local.minute = static_cast<int16_t>(minute);
+  local.second = static_cast<int16_t>(second);
+  local.hundredth = 0;
+  local.zone = TIME_ZONE_UNSET;
+  local.dst = TIME_FIELD_UNSET;
+  local.GM.Innards[0] = local.GM.Innards[1] = 0xFFFFFFFFu;
+  if (TimeLocalToGM(&local) != 0) return false;
+  out = local.GM;
   return true;
 }
 

@@ -139,21 +139,30 @@ NOTESAPI void OSCurrentTIMEDATE(TIMEDATE *retTimeDate) {
 
 NOTESAPI int TimeDateCompare(const TIMEDATE *t1, const TIMEDATE *t2) {
   if (t1 == nullptr || t2 == nullptr) return t1 == t2 ? 0 : (t1 == nullptr ? -1 : 1);
-  Decoded a, b;
-  if (!decodeTimeDate(*t1, &a) || !decodeTimeDate(*t2, &b)) {
-    if (t1->Innards[1] != t2->Innards[1]) return t1->Innards[1] < t2->Innards[1] ? -1 : 1;
-    return t1->Innards[0] == t2->Innards[0] ? 0 : (t1->Innards[0] < t2->Innards[0] ? -1 : 1);
+  try {
+    Decoded a, b;
+    if (decodeTimeDate(*t1, &a) && decodeTimeDate(*t2, &b)) {
+      const CommonPart part = commonPart(a, b);
+      return sign(part.first - part.second);
+    }
+  } catch (...) {
+    // Out of memory reading the zone: fall back to the words.
   }
-  const CommonPart part = commonPart(a, b);
-  return sign(part.first - part.second);
+  if (t1->Innards[1] != t2->Innards[1]) return t1->Innards[1] < t2->Innards[1] ? -1 : 1;
+  return t1->Innards[0] == t2->Innards[0] ? 0 : (t1->Innards[0] < t2->Innards[0] ? -1 : 1);
 }
 
 NOTESAPI int32_t TimeDateDifference(const TIMEDATE *t1, const TIMEDATE *t2) {
-  Decoded a, b;
-  if (t1 == nullptr || t2 == nullptr || !decodeTimeDate(*t1, &a) || !decodeTimeDate(*t2, &b)) return 0;
-  const CommonPart part = commonPart(a, b);
-  const int64_t difference = part.first - part.second;
-  return clampToInt32(part.unit == CommonPart::Unit::Days ? difference * kSecondsPerDay : difference / 100);
+  if (t1 == nullptr || t2 == nullptr) return 0;
+  try {
+    Decoded a, b;
+    if (!decodeTimeDate(*t1, &a) || !decodeTimeDate(*t2, &b)) return 0;
+    const CommonPart part = commonPart(a, b);
+    const int64_t difference = part.first - part.second;
+    return clampToInt32(part.unit == CommonPart::Unit::Days ? difference * kSecondsPerDay : difference / 100);
+  } catch (...) {
+    return 0;
+  }
 }
 
 NOTESAPI STATUS TimeDateIncrement(TIMEDATE *timeDate, int32_t interval) {

@@ -329,7 +329,10 @@ STATUS parseTimeDate(std::string_view text, const Presentation &intl, const Toda
     } else {
       resolveInstant(fields, ZoneRule{}, &instant, &zone);
     }
-    *value = encodeInstant(instant, zone);
+    const TIMEDATE result = encodeInstant(instant, zone);
+    Decoded check;
+    if (!decodeTimeDate(result, &check)) return ERR_TD_OUT_OF_RANGE;
+    *value = result;
     return NOERROR;
   }
   // A time without a date keeps no zone, but what it names must be one.

@@ -2,6 +2,8 @@
 // the value each must give (operators, list semantics, statements, every
 // @function), plus what a table cannot show: FIELD assignments reaching the
 // context, SELECT deciding selection, context failures and reuse.
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -411,3 +413,19 @@ TEST(FormulaEvaluation, ContextFailureBecomesTheStatus) {
 
 }  // namespace
 }  // namespace formula_test
+
+// @Date with a time of day names the wall clock of the process's zone, with its
+// daylight saving: noon in Berlin in July is 10:00 GMT in a zone that observes it.
+TEST(FormulaEvaluation, DateWithTimeIsLocalWallClock) {
+  using namespace formula_test;
+  const char *saved = getenv("TZ");
+  const std::string savedValue = saved ? saved : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  MemoryContext note = sampleNote();
+  EXPECT_EQ(run("@Hour(@Date(2000; 7; 1; 12; 0; 0))", note), "12");
+  EXPECT_EQ(run("@Date(2000; 7; 1; 12; 0; 0) = [07/01/2000 10:00:00 GMT]", note), "1");
+  if (saved) setenv("TZ", savedValue.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}

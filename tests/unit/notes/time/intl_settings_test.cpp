@@ -190,6 +190,22 @@ TEST(TimeIntlLocaleTest, LocaleStringsSetTheirFields) {
   }
 }
 
+TEST(TimeIntlLocaleTest, TwelveHourClockNeedsTwoDistinctMarkers) {
+  const struct {
+    const char *am, *pm;
+    WORD flags;
+    bool clock24;
+  } kClocks[] = {{"AM", "PM", 0, false},          {"", "PM", 0, true},  {"AM", "", 0, true}, {"", "", 0, true},
+                 {"am", "AM", 0, true},           {"a", "p", 0, false}, {"AM", "PM", td::kClock24Hour, true}};
+  for (const auto &clock : kClocks) {
+    INTLFORMAT intl = td::usDefaultIntl();
+    intl.Flags = clock.flags;
+    std::strcpy(intl.AMString, clock.am);
+    std::strcpy(intl.PMString, clock.pm);
+    EXPECT_EQ(td::presentationOf(intl).clock24, clock.clock24) << "\"" << clock.am << "\" \"" << clock.pm << "\"";
+  }
+}
+
 TEST(TimeIntlLocaleTest, ConversionsReadEmptyOrUnusableFieldsAsDefaults) {
   INTLFORMAT intl;
   std::memset(&intl, 0, sizeof intl);

@@ -82,6 +82,45 @@ TEST(TimeKnownInstantTest, CurrentTimeCarriesTheLocalZone) {
   }
 }
 
+// A value of another zone shows the wall clock that zone's own rules give:
+// the regional rules the runtime uses for zones other than the local one
+// agree with the zone database around each of the year's clock changes.
+TEST(TimeKnownInstantTest, OtherZonesFollowTheirRegionsRules) {
+  const struct {
+    const char *zone;
+    BYTE byte;
+    Wall changes[2];  // GMT times of the two changes of 2024
+  } kZones[] = {
+      {"America/New_York", 0x85, {{2024, 3, 10, 7, 0, 0}, {2024, 11, 3, 6, 0, 0}}},
+      {"America/Los_Angeles", 0x88, {{2024, 3, 10, 10, 0, 0}, {2024, 11, 3, 9, 0, 0}}},
+      {"America/St_Johns", 0xA3, {{2024, 3, 10, 5, 30, 0}, {2024, 11, 3, 4, 30, 0}}},
+      {"Europe/London", 0x80, {{2024, 3, 31, 1, 0, 0}, {2024, 10, 27, 1, 0, 0}}},
+      {"Europe/Helsinki", 0xC2, {{2024, 3, 31, 1, 0, 0}, {2024, 10, 27, 1, 0, 0}}},
+      {"Australia/Sydney", 0xCA, {{2024, 4, 6, 16, 0, 0}, {2024, 10, 5, 16, 0, 0}}},
+      {"Pacific/Auckland", 0xCC, {{2024, 4, 6, 14, 0, 0}, {2024, 9, 28, 14, 0, 0}}},
+  };
+  for (const auto &row : kZones) {
+    for (const Wall &change : row.changes) {
+      for (int64_t delta : {-3600, -1, 0, 3599}) {
+        const int64_t seconds = timetest::gmtSeconds(change) + delta;
+        const TIMEDATE value = timetest::words(static_cast<DWORD>((seconds % 86400 + 86400) % 86400 * 100),
+                                               (static_cast<DWORD>(row.byte) << 24) |
+                                                   static_cast<DWORD>(seconds / 86400 + 2440588));
+        Wall own, database;
+        {
+          ScopedTimeZone zone("Asia/Tokyo");  // the value is foreign here
+          own = timetest::wallOf(value);
+        }
+        {
+          ScopedTimeZone zone(row.zone);  // and local here
+          database = timetest::wallOf(value);
+        }
+        EXPECT_EQ(own, database) << row.zone << " at " << seconds;
+      }
+    }
+  }
+}
+
 struct SpecialValue {
   const char *name;
   DWORD word0, word1;
