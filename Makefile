@@ -6,7 +6,7 @@ BUILD ?= $(CURDIR)/build
 PREFIX ?= $(CURDIR)/stage
 DEMO_DATA ?= $(CURDIR)/demo-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = regina-rexx libregina3-dev libsqlite3-dev cmake make g++ googletest libgtest-dev libgmock-dev
+PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev
 
 .PHONY: demo test setup build install clean
 

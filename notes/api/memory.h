@@ -23,6 +23,12 @@ NOTESAPI BOOL OSUnlock(DHANDLE handle);
  * for a bad handle. NULLHANDLE is refused with ERR_BAD_HANDLE as well. */
 NOTESAPI STATUS OSMemFree(DHANDLE handle);
 
+/* Changes the size of an unlocked block to newSize bytes (1 to 64 MB): the
+ * bytes up to the smaller size are kept, new bytes are zeros; the handle stays
+ * the same. ERR_BAD_HANDLE, ERR_BAD_SIZE, ERR_HANDLE_LOCKED (the block is
+ * locked: its address must not move), ERR_MEMORY; the block is then unchanged. */
+NOTESAPI STATUS OSMemRealloc(DHANDLE handle, DWORD newSize);
+
 /* Size of the block in bytes. ERR_BAD_HANDLE for a bad handle. */
 NOTESAPI STATUS OSMemGetSize(DHANDLE handle, DWORD *retSize);
 

@@ -66,7 +66,7 @@ typedef struct {
 #define _NOTE_MODIFIED 4   /* TIMEDATE, get only: the last save */
 #define _NOTE_PRIVILEGES 5 /* WORD */
 
-/* Update flags (NSFNoteUpdate, NSFNoteDelete). */
+/* Update flags (NSFNoteUpdate, NSFNoteDelete); what each means: item.h. */
 #define UPDATE_FORCE 0x0001        /* save even when someone else saved the note meanwhile */
 #define UPDATE_NAME_KEY_WARNING 0x0002
 #define UPDATE_DUPLICATES 0x0020
@@ -102,8 +102,10 @@ NOTESAPI STATUS NSFItemScan(NOTEHANDLE note, NSFITEMSCANPROC callback, void *con
  * and its sequence number and time advance (not with UPDATE_NOREVISION). The
  * items stored are exactly the note's items in memory. ERR_CONFLICT when
  * another handle or process saved or deleted the note since it was opened
- * (unless UPDATE_FORCE), ERR_DUPLICATE_UNID, ERR_DB_BUSY, ERR_DB_READONLY,
- * ERR_DISK_FULL; the database is then unchanged. */
+ * (unless UPDATE_FORCE), ERR_DUPLICATE_ITEMS (without UPDATE_DUPLICATES),
+ * ERR_NEW_ITEM_NAMES (with UPDATE_NAME_KEY_WARNING), ERR_DUPLICATE_UNID,
+ * ERR_DB_BUSY, ERR_DB_READONLY, ERR_DISK_FULL; the database is then unchanged.
+ * Objects the saved version no longer refers to are freed (item.h). */
 NOTESAPI STATUS NSFNoteUpdate(NOTEHANDLE note, WORD updateFlags);
 
 /* Header member `member` (_NOTE_) into / from *value (of that member's type).

@@ -1,8 +1,8 @@
 /* Searches: the file-type search over a directory (the databases and other
  * files below it, with summary items $Path, $Type, $Length, $Title, $Info,
- * $Modified) and the note search of a database by class and change time.
- * Selecting notes by a formula is left to the formula evaluator; the layout
- * of summary buffers (ITEM_TABLE) is declared here. */
+ * $Modified) and the note search of a database by class, change time and
+ * selection formula (compiled by NSFFormulaCompile, formula.h). The layout of
+ * summary buffers (ITEM_TABLE) is declared here; views are view.h. */
 #ifndef NOTESRT_API_SEARCH_H
 #define NOTESRT_API_SEARCH_H
 
@@ -37,8 +37,8 @@ typedef struct {
   WORD ValueLength;
 } ITEM;
 
-#define SE_FNOMATCH 0x00
-#define SE_FMATCH 0x01 /* the note matches */
+#define SE_FNOMATCH 0x00 /* changed since the time given, but the formula does not select it */
+#define SE_FMATCH 0x01   /* the note matches */
 
 /* One match. For a file-type search ID is 0 and OriginatorID zeros. */
 typedef struct {
@@ -68,9 +68,17 @@ typedef STATUS (*NSFSEARCHPROC)(void *context, const SEARCH_MATCH *match, const 
  * - Otherwise handle is a database handle (ERR_DIRECTORY_HANDLE) and the
  *   matches are the notes (not stubs) of a class in noteClassMask changed after
  *   *since (null, wildcard or zero: all), in NOTEID order, with SE_FMATCH;
- *   their summary holds their items flagged ITEM_SUMMARY. formula must be
- *   NULLHANDLE (a compiled formula: ERR_SEARCH_FORMULA). *retUntil (may be
- *   null) receives the time as NSFDbGetModifiedNoteTable gives it.
+ *   their summary holds their items flagged ITEM_SUMMARY. formula is
+ *   NULLHANDLE (every such note matches) or a memory handle holding a
+ *   compiled formula (NSFFormulaCompile; the caller keeps and frees it): then
+ *   only the notes it selects match (the truth of its last SELECT, or of its
+ *   value when it has none; a note whose evaluation reaches a limit of the
+ *   language is not selected). With a since-time that is not null, wildcard
+ *   or zero, the notes it does not select are delivered too, with
+ *   SE_FNOMATCH. ERR_SEARCH_FORMULA when formula is no memory handle, or its
+ *   block is shorter than the compiled form; ERR_FORMULA_BAD_FORM when it
+ *   holds no compiled formula. *retUntil (may be null) receives the time as
+ *   NSFDbGetModifiedNoteTable gives it.
  * viewTitle is not used (may be null). */
 NOTESAPI STATUS NSFSearch(DBHANDLE handle, DHANDLE formula, const char *viewTitle, WORD searchFlags,
                           WORD noteClassMask, const TIMEDATE *since, NSFSEARCHPROC callback, void *context,

@@ -24,6 +24,7 @@
 #define PKG_SERVER 0x0900
 #define PKG_NETWORK 0x0A00
 #define PKG_BSAFE 0x1700
+#define PKG_SECURE 0x1900
 
 /* Runtime and operating system (PKG_OS). */
 #define ERR_MEMORY (PKG_OS + 1)          /* insufficient memory */
@@ -66,8 +67,31 @@
 #define ERR_OBJECT_NOT_FOUND (PKG_NSF + 26)
 #define ERR_BAD_IDTABLE (PKG_NSF + 27)      /* a handle that is no ID table */
 #define ERR_BAD_ITEM_NAME (PKG_NSF + 28)    /* item name empty or longer than 255 bytes */
-#define ERR_SEARCH_FORMULA (PKG_NSF + 29)   /* a formula search without a formula evaluator */
+#define ERR_SEARCH_FORMULA (PKG_NSF + 29)   /* a search formula handle that holds no compiled formula */
 #define ERR_SEARCH_FLAGS (PKG_NSF + 30)     /* search options that do not fit the handle */
+
+/* Items, text lists and file attachments (PKG_NSF, item.h). */
+#define ERR_BAD_BLOCKID (PKG_NSF + 72)             /* an item or value block that is not (or no longer) there */
+#define ERR_DUPLICATE_ITEMS (PKG_NSF + 73)         /* several items of one name, saved without UPDATE_DUPLICATES */
+#define ERR_NEW_ITEM_NAMES (PKG_NSF + 74)          /* UPDATE_NAME_KEY_WARNING and a name new to the database */
+#define ERR_NOT_FILE_ATTACHMENT (PKG_NSF + 75)     /* the item is not a file attachment */
+#define ERR_ATTACHMENT_DAMAGED (PKG_NSF + 76)      /* the object does not give back the file recorded */
+#define ERR_ATTACHMENT_TOO_LARGE (PKG_NSF + 77)    /* a file of 4 GB or more */
+#define ERR_COMPRESSION_UNAVAILABLE (PKG_NSF + 78) /* zlib cannot be loaded to expand an attachment */
+#define ERR_BAD_LIST (PKG_NSF + 79)                /* a text list that does not fit its length */
+#define ERR_LIST_ENTRY (PKG_NSF + 80)              /* a list entry number beyond the entries */
+#define ERR_LIST_FULL (PKG_NSF + 81)               /* no room in the list's block, or beyond 65535 */
+#define ERR_FILE_IO (PKG_NSF + 82)                 /* a file on disk cannot be read or written */
+
+/* Views and their collections (PKG_NIF, view.h). */
+#define ERR_BAD_COLLECTION (PKG_NIF + 1)      /* invalid, closed or foreign collection handle */
+#define ERR_NOT_A_VIEW (PKG_NIF + 2)          /* the note is no view note */
+#define ERR_VIEW_DESIGN (PKG_NIF + 3)         /* design items that do not make a view */
+#define ERR_NO_VIEW_INDEX (PKG_NIF + 4)       /* no index yet, and OPEN_DO_NOT_CREATE */
+#define ERR_BAD_KEY (PKG_NIF + 5)             /* a key buffer that is not well formed */
+#define ERR_BAD_NAVIGATOR (PKG_NIF + 6)       /* a navigator the runtime does not know */
+#define ERR_BAD_POSITION (PKG_NIF + 7)        /* a position that names no entry of the collection */
+#define ERR_VIEW_OTHER_DATABASE (PKG_NIF + 8) /* view and documents in different files */
 
 /* Names, NOTES.INI variables and network paths (PKG_MISC). */
 #define ERR_NAME_TOO_LONG (PKG_MISC + 0x60)       /* a converted name does not fit the caller's buffer */
@@ -85,6 +109,27 @@
 #define ERR_ID_WRONG_PASSWORD (PKG_BSAFE + 5)
 #define ERR_ID_BAD_NAME (PKG_BSAFE + 6)     /* empty, too long or holding a line end */
 #define ERR_ID_NEWER_FORMAT (PKG_BSAFE + 7) /* an ID file written by a newer runtime */
+
+/* Access control lists and their enforcement (PKG_SECURE, acl.h). */
+#define ERR_ACL_BAD_HANDLE (PKG_SECURE + 1)         /* a memory handle that holds no ACL */
+#define ERR_ACL_ENTRY_NOT_FOUND (PKG_SECURE + 2)    /* no entry of that name */
+#define ERR_ACL_ENTRY_EXISTS (PKG_SECURE + 3)       /* an entry of that name is there already */
+#define ERR_ACL_BAD_NAME (PKG_SECURE + 4)           /* an entry name that is empty, too long or holds control characters */
+#define ERR_ACL_BAD_LEVEL (PKG_SECURE + 5)          /* an access level above ACL_LEVEL_MANAGER */
+#define ERR_ACL_DEFAULT_ENTRY (PKG_SECURE + 6)      /* deleting or renaming the -Default- entry */
+#define ERR_ACL_BAD_ROLE_NAME (PKG_SECURE + 7)      /* a role name beyond 16 characters or holding brackets */
+#define ERR_ACL_BAD_ROLE_SLOT (PKG_SECURE + 8)      /* a role number beyond 79 */
+#define ERR_ACL_DUPLICATE_ROLE (PKG_SECURE + 9)     /* two role slots of one name, at store */
+#define ERR_ACL_NO_MANAGER (PKG_SECURE + 10)        /* no entry of Manager level, at store */
+#define ERR_NOACCESS (PKG_SECURE + 0x20)            /* the current ID has No Access to the database */
+#define ERR_NOT_AUTHORIZED_READ (PKG_SECURE + 0x21)     /* Depositor access: documents cannot be read */
+#define ERR_NOT_AUTHORIZED_CREATE (PKG_SECURE + 0x22)   /* no right to create documents */
+#define ERR_NOT_AUTHORIZED_EDIT (PKG_SECURE + 0x23)     /* no right to change this document */
+#define ERR_NOT_AUTHORIZED_DELETE (PKG_SECURE + 0x24)   /* no right to delete this document */
+#define ERR_NOT_AUTHORIZED_DESIGN (PKG_SECURE + 0x25)   /* design notes need Designer access */
+#define ERR_NOT_AUTHORIZED_ACL (PKG_SECURE + 0x26)      /* the ACL needs Manager access */
+#define ERR_NOT_AUTHORIZED_SETTINGS (PKG_SECURE + 0x27) /* information and replication settings need Manager access */
+#define ERR_NOT_AUTHORIZED_DBDELETE (PKG_SECURE + 0x28) /* deleting the database needs Manager access */
 
 /* Numbers the package's operations rely on. */
 #define ERR_ITEM_NOT_FOUND (PKG_NSF + 34)       /* 546 */

@@ -1,10 +1,12 @@
-// Memory handles: OSMemAlloc, OSLock, OSUnlock, OSMemFree, OSMemGetSize.
+// Memory handles: OSMemAlloc, OSLock, OSUnlock, OSMemFree, OSMemRealloc,
+// OSMemGetSize.
 // Blocks live in one process-wide handle table behind a mutex; they do not
 // depend on NotesInit and live until OSMemFree or the end of the process.
 // What a block holds is the caller's business.
 #include "notes/core/memory_handles.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -94,6 +96,22 @@ NOTESAPI STATUS OSMemFree(DHANDLE handle) {
   if (block == nullptr) return ERR_BAD_HANDLE;
   bytes = std::move(block->bytes);
   t.blocks.erase(handle);
+  return NOERROR;
+}
+
+NOTESAPI STATUS OSMemRealloc(DHANDLE handle, DWORD newSize) {
+  if (newSize == 0 || newSize > notesrt::kMaxMemoryBlockSize) return ERR_BAD_SIZE;
+  notesrt::MemoryTable &t = notesrt::table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  MemoryBlock *block = t.blocks.find(handle);
+  if (block == nullptr) return ERR_BAD_HANDLE;
+  if (block->lockCount != 0) return ERR_HANDLE_LOCKED;
+  void *moved = std::realloc(block->bytes.get(), newSize);
+  if (moved == nullptr) return ERR_MEMORY;
+  block->bytes.release();
+  block->bytes.reset(moved);
+  if (newSize > block->size) std::memset(static_cast<char *>(moved) + block->size, 0, newSize - block->size);
+  block->size = newSize;
   return NOERROR;
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "notes/api/database.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 #include "notes/db/id_tables.h"
 #include "notes/db/paths.h"
@@ -66,6 +67,7 @@ STATUS openDatabase(const char *path, WORD options, DBHANDLE *retHandle, TIMEDAT
   TIMEDATE data{}, nonData{};
   if (!resolved.isDirectory) {
     database->file = std::make_unique<store::DatabaseFile>(resolved.absolute, options);
+    if (resolved.viaServer) database->access = db::openingAccess(*database->file);
     const store::DatabaseHeader header = database->file->header();
     data = header.dataModified;
     nonData = header.nonDataModified;
@@ -74,6 +76,13 @@ STATUS openDatabase(const char *path, WORD options, DBHANDLE *retHandle, TIMEDAT
   if (retData) *retData = data;
   if (retNonData) *retNonData = nonData;
   return NOERROR;
+}
+
+// A by-path call through a server path: the current ID's access to the file,
+// read without writing to it, must have right.
+void requireOnServer(const db::ResolvedPath &resolved, acl::Right right) {
+  store::DatabaseFile file(resolved.absolute, store::DatabaseFile::ReadOnlyTag{});
+  if (STATUS refused = acl::refusal(acl::accessFor(file.readAcl(), db::currentIdName()), right)) fail(refused);
 }
 
 void copyPath(const std::string &text, char *buffer) {
@@ -147,7 +156,7 @@ NOTESAPI STATUS NSFDbCreate(const char *path, WORD dbClass, BOOL force) {
       const std::string directory = resolved.absolute.substr(0, resolved.absolute.rfind('/'));
       if (!directory.empty() && !notesrt::makeDirectories(directory)) return ERR_ACCESS_DENIED;
     }
-    store::DatabaseFile::create(resolved.absolute, dbClass, force != 0);
+    store::DatabaseFile::create(resolved.absolute, dbClass, force != 0, db::currentIdName());
     return NOERROR;
   });
 }
@@ -156,6 +165,7 @@ NOTESAPI STATUS NSFDbDelete(const char *path) {
   return guarded([&]() -> STATUS {
     const db::ResolvedPath resolved = resolve(path, db::Resolve::Existing);
     if (resolved.isDirectory) return ERR_IS_DIRECTORY;
+    if (resolved.viaServer) requireOnServer(resolved, acl::Right::DeleteDatabase);
     dev_t device;
     ino_t inode;
     fileIdentity(resolved.absolute, &device, &inode);
@@ -171,6 +181,7 @@ NOTESAPI STATUS NSFDbCompact(const char *path, WORD options, DWORD *retStats) {
     if (options != 0) return ERR_BAD_PARAMETER;
     const db::ResolvedPath resolved = resolve(path, db::Resolve::Existing);
     if (resolved.isDirectory) return ERR_IS_DIRECTORY;
+    if (resolved.viaServer) requireOnServer(resolved, acl::Right::Open);
     const uint64_t given = store::DatabaseFile::compact(resolved.absolute);
     if (retStats) *retStats = given > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(given);
     return NOERROR;
@@ -181,6 +192,8 @@ NOTESAPI STATUS NSFDbCopy(DBHANDLE source, DBHANDLE destination, TIMEDATE since,
   return guarded([&] {
     db::OpenDatabase &from = db::databaseHandle(source);
     db::OpenDatabase &to = db::databaseHandle(destination);
+    db::requireCopyFrom(from, noteClassMask);
+    db::requireCopyInto(to, noteClassMask);
     if (from.device == to.device && from.inode == to.inode) return NOERROR;
     from.file->copyInto(*to.file, store::keyOf(since), noteClassMask);
     return NOERROR;
@@ -198,7 +211,9 @@ NOTESAPI STATUS NSFDbReplicaInfoGet(DBHANDLE handle, DBREPLICAINFO *retInfo) {
 NOTESAPI STATUS NSFDbReplicaInfoSet(DBHANDLE handle, const DBREPLICAINFO *info) {
   return guarded([&]() -> STATUS {
     if (info == nullptr) return ERR_BAD_PARAMETER;
-    db::databaseHandle(handle).file->setReplicaInfo(*info);
+    db::OpenDatabase &database = db::databaseHandle(handle);
+    db::requireRight(database, acl::Right::ChangeSettings);
+    database.file->setReplicaInfo(*info);
     return NOERROR;
   });
 }

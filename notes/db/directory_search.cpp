@@ -1,8 +1,9 @@
 // NSFSearch and NSFDbLocateByReplicaID: the file-type search over a directory
 // (which files match, and the summary items of each), the note search of a
-// database by class and change time, and the look-up of a database by its
-// replica ID. Databases met on the way are only read (readHeaderOnly), never
-// opened for writing. Selecting notes by formula is left to the formula layer.
+// database by class, change time and selection formula, and the look-up of a
+// database by its replica ID. Databases met on the way are only read
+// (readHeaderOnly), never opened for writing. The formula is evaluated
+// through notes/search; the language itself is notes/formula's.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "notes/api/search.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 #include "notes/db/paths.h"
+#include "notes/search/selection.h"
 #include "notes/store/time_keys.h"
 
 using notesrt::db::guarded;
@@ -214,9 +217,19 @@ STATUS fileTypeSearch(const db::OpenDatabase &directory, WORD searchFlags, WORD 
 
 constexpr size_t kSearchPage = 256;
 
-STATUS noteSearch(db::OpenDatabase &database, WORD searchFlags, WORD classMask, const TIMEDATE *since,
-                  NSFSEARCHPROC callback, void *context, TIMEDATE *retUntil) {
+// A since-time that asks for every note: none, the wildcard or zero.
+bool sinceEverything(const TIMEDATE *since) {
+  return since == nullptr || store::isWildcard(*since) || (since->Innards[0] == 0 && since->Innards[1] == 0);
+}
+
+STATUS noteSearch(db::OpenDatabase &database, const formula::CompiledFormula *formula, WORD searchFlags,
+                  WORD classMask, const TIMEDATE *since, NSFSEARCHPROC callback, void *context, TIMEDATE *retUntil) {
   const int64_t sinceKey = since ? store::keyOf(*since) : -1;
+  // Notes that changed since the time given and no longer match are told as
+  // well (SE_FNOMATCH), so that a caller keeping results can drop them.
+  const bool tellNonMatches = !sinceEverything(since);
+  search::DatabaseFacts facts;
+  if (formula != nullptr) facts = search::factsOf(*database.file, database.canonical);
   int64_t until = 0;
   bool first = true;
   NOTEID after = 0;
@@ -231,11 +244,17 @@ STATUS noteSearch(db::OpenDatabase &database, WORD searchFlags, WORD classMask, 
     if (first) until = pageUntil;
     first = false;
     for (const store::NoteRecord &note : page) {
+      if (!db::mayRead(database, note.noteClass)) continue;  // documents stay hidden from Depositor access
+      bool selected = true;
+      if (formula != nullptr) {
+        if (const STATUS status = search::selects(*formula, note, facts, &selected)) return status;
+        if (!selected && !tellNonMatches) continue;
+      }
       SEARCH_MATCH match{};
       match.ID = note.id;
       match.OriginatorID = note.oid;
       match.NoteClass = note.noteClass;
-      match.SERetFlags = SE_FMATCH;
+      match.SERetFlags = selected ? SE_FMATCH : SE_FNOMATCH;
       match.Privileges = static_cast<BYTE>(note.privileges);
       std::string summary;
       if (searchFlags & SEARCH_SUMMARY) {
@@ -279,8 +298,11 @@ NOTESAPI STATUS NSFSearch(DBHANDLE handle, DHANDLE formula, const char * /*viewT
       return fileTypeSearch(target, searchFlags, noteClassMask, callback, context);
     }
     if (target.isDirectory) return ERR_DIRECTORY_HANDLE;
-    if (formula != NULLHANDLE) return ERR_SEARCH_FORMULA;
-    return noteSearch(target, searchFlags, noteClassMask, since, callback, context, retUntil);
+    if (formula == NULLHANDLE)
+      return noteSearch(target, nullptr, searchFlags, noteClassMask, since, callback, context, retUntil);
+    formula::CompiledFormula selection;
+    if (const STATUS status = search::loadFormulaHandle(formula, selection)) return status;
+    return noteSearch(target, &selection, searchFlags, noteClassMask, since, callback, context, retUntil);
   });
 }
 

@@ -13,7 +13,7 @@ namespace notesrt::db {
 
 namespace {
 
-using Entry = std::variant<std::unique_ptr<OpenDatabase>, std::unique_ptr<OpenNote>>;
+using Entry = std::variant<std::unique_ptr<OpenDatabase>, std::unique_ptr<OpenNote>, std::unique_ptr<OpenObject>>;
 
 // Never destroyed: handles may still be closed by other static destructors.
 HandleTable<Entry> &table() {
@@ -58,7 +58,11 @@ OpenDatabase &databaseHandle(DBHANDLE handle) {
 
 void closeDatabase(DBHANDLE handle) {
   OpenDatabase &database = anyHandle(handle);
-  for (DHANDLE note : database.notes) table().erase(note);
+  for (DHANDLE note : database.notes) {
+    releaseUnsavedObjects(database, noteHandle(note));
+    table().erase(note);
+  }
+  for (DHANDLE object : database.objects) table().erase(object);
   table().erase(handle);
   std::erase(databaseHandles(), handle);
 }
@@ -94,8 +98,34 @@ OpenNote &noteHandle(NOTEHANDLE handle) {
 void closeNote(NOTEHANDLE handle) {
   OpenNote &note = noteHandle(handle);
   OpenDatabase &owner = anyHandle(note.database);
+  releaseUnsavedObjects(owner, note);
   std::erase(owner.notes, handle);
   table().erase(handle);
+}
+
+DHANDLE addObject(DBHANDLE database, std::unique_ptr<OpenObject> object) {
+  OpenDatabase &owner = anyHandle(database);
+  object->database = database;
+  owner.objects.reserve(owner.objects.size() + 1);
+  const DHANDLE handle = table().insert(Entry(std::move(object)));
+  if (handle == 0) store::fail(ERR_TOO_MANY_HANDLES);
+  owner.objects.push_back(handle);
+  return handle;
+}
+
+OpenObject *findObject(DHANDLE handle) {
+  Entry *entry = table().find(handle);
+  if (entry == nullptr) return nullptr;
+  auto *object = std::get_if<std::unique_ptr<OpenObject>>(entry);
+  return object == nullptr ? nullptr : object->get();
+}
+
+bool closeObject(DHANDLE handle) {
+  OpenObject *object = findObject(handle);
+  if (object == nullptr) return false;
+  std::erase(anyHandle(object->database).objects, handle);
+  table().erase(handle);
+  return true;
 }
 
 std::string dataDirectory() {

@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "notes/acl/access.h"
 #include "notes/api/database.h"
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
@@ -28,12 +30,39 @@ struct OpenDatabase {
   ino_t inode = 0;
   std::unique_ptr<store::DatabaseFile> file;  // null for a directory
   std::vector<DHANDLE> notes;                 // note handles opened through this handle
+  std::vector<DHANDLE> objects;               // other handles opened through it (OpenObject)
+  // The current ID's access, for a database opened through a server path;
+  // none for a local path, which is never checked (access_checks.h).
+  std::optional<acl::Access> access;
+  std::vector<DWORD> objectsMade;  // objects allocated through this handle
 };
 
 struct OpenNote {
   DBHANDLE database = 0;
   store::NoteRecord record;
+  // Block numbers of record.items, index for index, given out lazily by the
+  // item calls (note_items.cpp); items appended meanwhile get theirs later.
+  std::vector<DWORD> itemBlocks;
 };
+
+// Frees the objects attached through note and never saved (attachments.cpp);
+// called when a note handle is closed. Never throws.
+void releaseUnsavedObjects(OpenDatabase &database, OpenNote &note) noexcept;
+
+// What another layer hands out behind a handle of this table (a view
+// collection, notes/views): bound to the database handle it was opened
+// through and closed with it.
+struct OpenObject {
+  virtual ~OpenObject() = default;
+  DBHANDLE database = 0;
+};
+// Registers object, opened through database handle `database` (which it
+// records); returns its handle or throws ERR_TOO_MANY_HANDLES.
+DHANDLE addObject(DBHANDLE database, std::unique_ptr<OpenObject> object);
+// The object of a live object handle; nullptr for any other handle.
+OpenObject *findObject(DHANDLE handle);
+// Closes an object handle; false for a handle findObject refuses.
+bool closeObject(DHANDLE handle);
 
 // Registers an open database or directory; returns its handle or throws
 // ERR_TOO_MANY_HANDLES. Handles carry the tag bit, so that memory handles

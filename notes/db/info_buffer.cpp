@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "notes/api/database.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 
 using notesrt::db::guarded;
@@ -75,6 +76,7 @@ NOTESAPI STATUS NSFDbInfoSet(DBHANDLE handle, const char *buffer) {
     if (buffer == nullptr) return ERR_BAD_PARAMETER;
     if (strnlen(buffer, NSF_INFO_SIZE) == NSF_INFO_SIZE) return ERR_DBINFO_TOO_LONG;
     notesrt::db::OpenDatabase &database = notesrt::db::databaseHandle(handle);
+    notesrt::db::requireRight(database, notesrt::acl::Right::ChangeSettings);
     database.file->setInfo(joined(fieldsOf(buffer)));
     return NOERROR;
   });

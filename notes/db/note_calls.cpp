@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "notes/api/note.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 
 using notesrt::db::guarded;
@@ -62,7 +63,9 @@ NOTESAPI STATUS NSFNoteOpen(DBHANDLE db, NOTEID noteID, WORD openFlags, NOTEHAND
     if (retNote == nullptr) return ERR_BAD_PARAMETER;
     *retNote = NULLHANDLE;
     if (openFlags != 0) return ERR_BAD_PARAMETER;
-    store::NoteRecord record = db::databaseHandle(db).file->loadNote(noteID);
+    db::OpenDatabase &database = db::databaseHandle(db);
+    store::NoteRecord record = database.file->loadNote(noteID);
+    db::requireRead(database, record.noteClass);
     *retNote = db::addNote(db, std::move(record));
     return NOERROR;
   });
@@ -105,7 +108,9 @@ NOTESAPI STATUS NSFItemScan(NOTEHANDLE note, NSFITEMSCANPROC callback, void *con
 NOTESAPI STATUS NSFNoteUpdate(NOTEHANDLE note, WORD updateFlags) {
   return guarded([&] {
     db::OpenNote &open = db::noteHandle(note);
-    db::databaseHandle(open.database).file->saveNote(open.record, updateFlags);
+    db::OpenDatabase &database = db::databaseHandle(open.database);
+    db::requireSave(database, open.record);
+    database.file->saveNote(open.record, updateFlags);
     return NOERROR;
   });
 }
@@ -134,7 +139,9 @@ NOTESAPI STATUS NSFNoteSetInfo(NOTEHANDLE note, WORD member, const void *value) 
 
 NOTESAPI STATUS NSFNoteDelete(DBHANDLE db, NOTEID noteID, WORD updateFlags) {
   return guarded([&] {
-    db::databaseHandle(db).file->deleteNote(noteID, updateFlags);
+    db::OpenDatabase &database = db::databaseHandle(db);
+    db::requireDelete(database, noteID);
+    database.file->deleteNote(noteID, updateFlags);
     return NOERROR;
   });
 }

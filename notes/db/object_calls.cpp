@@ -4,6 +4,7 @@
 
 #include "notes/api/database.h"
 #include "notes/api/memory.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 
 using notesrt::db::guarded;
@@ -32,7 +33,11 @@ NOTESAPI STATUS NSFDbAllocObject(DBHANDLE handle, DWORD size, WORD objectClass, 
   return guarded([&]() -> STATUS {
     if (retObjectID == nullptr) return ERR_BAD_PARAMETER;
     *retObjectID = 0;
-    *retObjectID = notesrt::db::databaseHandle(handle).file->allocObject(size, objectClass, privileges);
+    notesrt::db::OpenDatabase &database = notesrt::db::databaseHandle(handle);
+    notesrt::db::requireObjectAlloc(database);
+    database.objectsMade.reserve(database.objectsMade.size() + 1);
+    *retObjectID = database.file->allocObject(size, objectClass, privileges);
+    database.objectsMade.push_back(*retObjectID);
     return NOERROR;
   });
 }
@@ -40,6 +45,7 @@ NOTESAPI STATUS NSFDbAllocObject(DBHANDLE handle, DWORD size, WORD objectClass, 
 NOTESAPI STATUS NSFDbWriteObject(DBHANDLE handle, DWORD objectID, DHANDLE buffer, DWORD offset, DWORD length) {
   return guarded([&]() -> STATUS {
     notesrt::db::OpenDatabase &database = notesrt::db::databaseHandle(handle);
+    notesrt::db::requireObjectChange(database, objectID);
     DWORD size = 0;
     if (OSMemGetSize(buffer, &size) != NOERROR) return ERR_BAD_HANDLE;
     if (length > size) return ERR_BAD_PARAMETER;
@@ -54,7 +60,9 @@ NOTESAPI STATUS NSFDbReadObject(DBHANDLE handle, DWORD objectID, DWORD offset, D
   return guarded([&]() -> STATUS {
     if (retBuffer == nullptr) return ERR_BAD_PARAMETER;
     *retBuffer = NULLHANDLE;
-    const std::string data = notesrt::db::databaseHandle(handle).file->readObject(objectID, offset, length);
+    const notesrt::db::OpenDatabase &database = notesrt::db::databaseHandle(handle);
+    notesrt::db::requireRight(database, notesrt::acl::Right::ReadDocument);
+    const std::string data = database.file->readObject(objectID, offset, length);
     DHANDLE block = NULLHANDLE;
     // Memory blocks are never empty, so a read of nothing is refused.
     if (data.empty()) return ERR_BAD_PARAMETER;
@@ -78,7 +86,9 @@ NOTESAPI STATUS NSFDbGetObjectSize(DBHANDLE handle, DWORD objectID, DWORD *retSi
 
 NOTESAPI STATUS NSFDbFreeObject(DBHANDLE handle, DWORD objectID) {
   return guarded([&] {
-    notesrt::db::databaseHandle(handle).file->freeObject(objectID);
+    notesrt::db::OpenDatabase &database = notesrt::db::databaseHandle(handle);
+    notesrt::db::requireObjectChange(database, objectID);
+    database.file->freeObject(objectID);
     return NOERROR;
   });
 }

@@ -149,6 +149,7 @@ STATUS resolvePath(const char *path, const std::string &dataDirectory, const std
   result->exists = !missing && stat(current.c_str(), &info) == 0;
   result->isDirectory = result->exists && S_ISDIR(info.st_mode);
   result->canonical = serverPrefix + canonicalOf(current, dataDirectory);
+  result->viaServer = !trimmed(serverPrefix.substr(0, serverPrefix.size() >= 2 ? serverPrefix.size() - 2 : 0)).empty();
   if (mode == Resolve::Existing && !result->exists) return ERR_FILE_NOT_FOUND;
   return NOERROR;
 }

@@ -15,6 +15,7 @@ struct ResolvedPath {
   std::string canonical;  // relative to the data directory ("" for it), with the server prefix as given
   bool exists = false;
   bool isDirectory = false;
+  bool viaServer = false;  // the path named a server ("SERVER!!file"): the ACL is enforced
 };
 
 enum class Resolve {

@@ -20,7 +20,8 @@ void clear(char *buffer, WORD size) {
 bool copyPart(std::string_view part, char *buffer, WORD size) {
   if (buffer == nullptr) return true;
   if (part.size() >= size) return false;
-  std::memcpy(buffer, part.data(), part.size());
+  // An absent part has no data pointer at all, and memcpy may not be given null.
+  if (!part.empty()) std::memcpy(buffer, part.data(), part.size());
   buffer[part.size()] = '\0';
   return true;
 }

@@ -16,7 +16,9 @@
 #include <random>
 
 #include "notes/api/status.h"
+#include "notes/store/acl_tables.h"
 #include "notes/store/file_probe.h"
+#include "notes/store/save_rules.h"
 #include "notes/store/schema.h"
 #include "notes/store/time_keys.h"
 
@@ -194,7 +196,7 @@ StoredItem makeItem(std::string_view name, WORD flags, WORD type, std::string_vi
 
 // ---- Whole files -----------------------------------------------------------
 
-void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool force) {
+void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool force, const std::string &creator) {
   const std::string directory = directoryOf(absolutePath);
   const std::string name = absolutePath.substr(directory.size() + (directory == "/" ? 0 : 1));
   TemporaryFile temporary(directory + "/." + name + ".new-" + std::to_string(getpid()) + "-" +
@@ -228,6 +230,7 @@ void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool fo
         .bind(7, keyOf(created))
         .bind(8, kFirstNoteId)
         .run();
+    writeAclRows(connection, acl::newDatabaseAcl(creator));
     transaction.commit();
   }
   {
@@ -439,7 +442,11 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     const int64_t change = nextChangeKey(header.lastChange);
     const TIMEDATE stamp = timeDateOfKey(change);
     const bool keepRevision = (updateFlags & UPDATE_NOREVISION) != 0;
+    checkSaveRules(*connection_, note, updateFlags);
+    std::vector<DWORD> released = objectsOfStoredNote(*connection_, note.id);
+    released.insert(released.end(), note.unsavedObjects.begin(), note.unsavedObjects.end());
     NoteRecord saved = note;
+    saved.unsavedObjects.clear();
     saved.changed = change;
     saved.modified = stamp;
     saved.deleted = false;
@@ -496,6 +503,7 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
         .bind(9, static_cast<int64_t>(saved.items.size()))
         .run();
     writeItems(saved.id, saved.items);
+    store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,
                       {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass)});
     transaction.commit();
@@ -902,6 +910,7 @@ std::vector<std::string> DatabaseFile::check() {
       Query query(*connection_, rule.sql);
       while (query.step()) problems.push_back(std::string(rule.what) + ": " + std::to_string(query.integer(0)));
     }
+    for (std::string &problem : aclProblems(*connection_)) problems.push_back(std::move(problem));
     transaction.commit();
   } catch (const StoreError &error) {
     problems.emplace_back(error.status == ERR_DAMAGED_DB ? "the file is damaged" : "the file cannot be read");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "notes/api/database.h"
+#include "notes/acl/acl_model.h"
 #include "notes/api/note.h"
 #include "notes/store/sqlite_raii.h"
 
@@ -57,6 +58,9 @@ struct NoteRecord {
   bool deleted = false;
   bool oidGiven = false;  // the caller set the OID: take its UNID and sequence
   std::vector<StoredItem> items;
+  // Objects made for this note since it was read or saved (attachments); a
+  // save frees those no item refers to, and clears the list.
+  std::vector<DWORD> unsavedObjects;
 };
 
 struct ChangedNotes {
@@ -71,8 +75,9 @@ struct SpaceUsage {
 
 class DatabaseFile {
  public:
-  // Creates a new database file; see NSFDbCreate for the rules. Throws.
-  static void create(const std::string &absolutePath, WORD dbClass, bool force);
+  // Creates a new database file; see NSFDbCreate for the rules. Its ACL is
+  // acl::newDatabaseAcl(creator) (creator canonical, "" when unknown). Throws.
+  static void create(const std::string &absolutePath, WORD dbClass, bool force, const std::string &creator);
   // Compacts the file in place; returns the bytes given back. Throws.
   static uint64_t compact(const std::string &absolutePath);
   // Deletes a database file with its log files. Throws (ERR_NOT_NSF for a
@@ -93,6 +98,9 @@ class DatabaseFile {
 
   const std::string &path() const { return path_; }
   bool readOnly() const { return connection_->readOnly(); }
+  // The file's connection, for the layers that keep tables of their own in
+  // it (the view indexes of notes/views) inside their own transactions.
+  Connection &connection() { return *connection_; }
 
   DatabaseHeader header();
   void setInfo(std::string_view info);
@@ -136,6 +144,17 @@ class DatabaseFile {
   // size, class, privileges; throws ERR_OBJECT_NOT_FOUND.
   void objectInfo(DWORD objectId, DWORD *size, WORD *objectClass, WORD *privileges);
   void freeObject(DWORD objectId);
+  // Frees, in one transaction, those of objects that no item of any saved note
+  // refers to (save_rules.cpp).
+  void freeUnreferencedObjects(const std::vector<DWORD> &objects);
+
+  // The ACL (acl_tables.cpp). A file of a format before ACLs (opened with
+  // ReadOnlyTag, so not upgraded) reads as acl::upgradedFileAcl(); missing
+  // tables in a later file are ERR_DAMAGED_DB. Throws.
+  acl::Acl readAcl();
+  // Replaces the ACL in one write transaction, a non-data change; refuses
+  // (ERR_ACL_NO_MANAGER, ERR_ACL_DUPLICATE_ROLE) what checkStorable refuses.
+  void writeAcl(const acl::Acl &acl);
 
   // Problems found by a full check (SQLite pages and this format's own
   // rules); empty when the file is sound. Reads only.

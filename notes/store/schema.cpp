@@ -70,6 +70,50 @@ CREATE TABLE object_chunks (
   PRIMARY KEY (objectid, chunk)
 ) WITHOUT ROWID;
 )sql"},
+    // The access control list (docs/formats/acl.md). A file made before it
+    // existed gets the default entry at Manager: as open as it was.
+    {2, R"sql(
+CREATE TABLE acl_entries (
+  position INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  privileges BLOB NOT NULL,
+  flags INTEGER NOT NULL
+);
+CREATE TABLE acl_roles (
+  slot INTEGER PRIMARY KEY,
+  name TEXT NOT NULL
+);
+INSERT INTO acl_entries (position, name, level, privileges, flags) VALUES (0, '-Default-', 6, zeroblob(10), 0);
+)sql"},
+    // View indexes (notes/views, docs/formats/views.md): one state row per
+    // view that has an index, its entries in collection order, and the
+    // look-up of design notes by class.
+    {3, R"sql(
+CREATE INDEX notes_by_class ON notes (note_class, deleted);
+CREATE TABLE view_index (
+  view_noteid INTEGER PRIMARY KEY,
+  design_changed INTEGER NOT NULL,
+  index_format INTEGER NOT NULL,
+  until_key INTEGER NOT NULL,
+  next_entry INTEGER NOT NULL,
+  documents INTEGER NOT NULL,
+  categories INTEGER NOT NULL
+);
+CREATE TABLE view_entries (
+  view_noteid INTEGER NOT NULL,
+  sort_key BLOB NOT NULL,
+  entry INTEGER NOT NULL,
+  noteid INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  members INTEGER NOT NULL,
+  columns BLOB NOT NULL,
+  category_prefixes BLOB NOT NULL,
+  PRIMARY KEY (view_noteid, sort_key)
+) WITHOUT ROWID;
+CREATE UNIQUE INDEX view_entries_by_entry ON view_entries (view_noteid, entry);
+CREATE INDEX view_entries_by_note ON view_entries (view_noteid, noteid);
+)sql"},
 };
 
 static_assert(std::size(kMigrations) == kSchemaVersion, "one migration per version");

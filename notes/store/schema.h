@@ -12,7 +12,9 @@
 namespace notesrt::store {
 
 // Format version of files this runtime writes (schema_version.version).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 3;
+// The format version that brought the ACL tables (acl_tables.h).
+inline constexpr int kAclTablesVersion = 2;
 // PRAGMA application_id of every database file: "NSFR".
 inline constexpr int32_t kApplicationId = 0x4E534652;
 

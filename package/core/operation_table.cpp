@@ -7,6 +7,7 @@
 #include "package/admin/utility_operations.h"
 #include "package/core/session.h"
 #include "package/databases/database_operations.h"
+#include "package/documents/document_operations.h"
 #include "package/timedate/timedate_operations.h"
 
 namespace talvorin {
@@ -14,9 +15,13 @@ namespace talvorin {
 namespace {
 
 constexpr OperationEntry kOperations[] = {
+    {"ATTACHMENT2FILE", opAttachment2File},
+    {"DATABASEACLGET", opDatabaseACLGet},
+    {"DATABASEACLSET", opDatabaseACLSet},
     {"DATABASECLOSE", opDatabaseClose},
     {"DATABASECOMPACT", opDatabaseCompact},
     {"DATABASECOPY", opDatabaseCopy},
+    {"DATABASECOPYACL", opDatabaseCopyACL},
     {"DATABASECREATE", opDatabaseCreate},
     {"DATABASEDELETE", opDatabaseDelete},
     {"DATABASEDELETIONS", opDatabaseDeletions},
@@ -27,6 +32,9 @@ constexpr OperationEntry kOperations[] = {
     {"DATABASEREPLICAINFOSET", opDatabaseReplicaInfoSet},
     {"DNAMEABBREV", opDNameAbbrev},
     {"DNAMEEXPAND", opDNameExpand},
+    {"DOCDELETE", opDocDelete},
+    {"DOCREAD", opDocRead},
+    {"DOCWRITE", opDocWrite},
     {"ENVIRONMENTVARIABLEGET", opEnvironmentVariableGet},
     {"ENVIRONMENTVARIABLESET", opEnvironmentVariableSet},
     {"INTLSETTINGSGET", opIntlSettingsGet},

@@ -22,9 +22,11 @@ namespace {
 
 bool initDone = false;
 bool layerReady = false;
+// Never destroyed: the worker's exit routine closes what it still holds, and
+// exit routines run after the destructors of statics made since they were added.
 std::vector<uint16_t> &registry() {
-  static std::vector<uint16_t> ids;
-  return ids;
+  static auto *ids = new std::vector<uint16_t>;
+  return *ids;
 }
 
 constexpr const char *kBanner =

@@ -1,6 +1,7 @@
-// The eleven operations on whole databases: open, close, find and locate
-// (open_close_find.cpp) and create, delete, compact, copy, information,
-// replica information and deletions (maintenance.cpp). Each is an
+// The operations on whole databases: open, close, find and locate
+// (open_close_find.cpp); create, delete, compact, copy, information,
+// replica information and deletions (maintenance.cpp); and the three on their
+// access control lists (acl_operations.cpp). Each is an
 // OperationHandler (rexx_saa.h): it returns 0 and writes its result code.
 // Worker process only; the database object is ln_database.h's.
 #pragma once
@@ -46,5 +47,20 @@ int16_t opDatabaseReplicaInfoSet(int16_t argc, RXSTRING *argv, RXSTRING *result)
 // id, [examinedVar], [deletedVar], [stem]: counts the notes and lists the
 // deletion stubs of the database as a note-ID stem.
 int16_t opDatabaseDeletions(int16_t argc, RXSTRING *argv, RXSTRING *result);
+
+// The three ACL operations (acl_operations.cpp); docs/guide/04-access-control.md
+// gives both stem layouts.
+// id, [rolesStem], [entriesStem]: rolesStem.0 = 80 and rolesStem.k = the name
+// of role slot k-1; entriesStem.0 = the count and .i.1 to .i.5 = name, level,
+// CREATE/NOCREATE, DELETE/NODELETE, the 80-character role string. Codes:
+// 300002 (roles), 200003 (entries).
+int16_t opDatabaseACLGet(int16_t argc, RXSTRING *argv, RXSTRING *result);
+// id, [rolesStem], [entriesStem]: rewrites all 80 role slots from rolesStem,
+// applies the entries' actions (.i.6: ADD, UPDATE, DELETE, else IGNORE), then
+// stores the ACL; any failure (300002 roles, 300003 entries) stores nothing.
+// The result is otherwise the store's status.
+int16_t opDatabaseACLSet(int16_t argc, RXSTRING *argv, RXSTRING *result);
+// sourceId, destinationId: replaces the destination's ACL by the source's.
+int16_t opDatabaseCopyACL(int16_t argc, RXSTRING *argv, RXSTRING *result);
 
 }  // namespace talvorin

@@ -1,5 +1,5 @@
-// LNDatabase and LNACL over the Notes runtime's database calls and the
-// worker's registry of open databases. The operations that search a database,
+// LNDatabase and LNACL over the Notes runtime's database and ACL calls and
+// the worker's registry of open databases. The operations that search a database,
 // copy it or read its deletions use handle() and live with those operations.
 #include "package/databases/ln_database.h"
 
@@ -67,6 +67,101 @@ LNACL::~LNACL() {
 LNACL &LNACL::sharedEmpty() {
   static LNACL empty(NULLHANDLE);
   return empty;
+}
+
+int32_t LNACL::checkReady() const {
+  if (const int32_t refused = requireNotesInit(); refused != 0) return refused;
+  if (handle_ != NULLHANDLE) return 0;
+  setErrorCode(kAclNotInitialized);
+  addErrorText(kAclNotInitializedText);
+  return kAclNotInitialized;
+}
+
+int32_t LNACL::roleName(uint16_t slot, std::string *name) const {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  char buffer[ACL_PRIVNAMEMAX + 1] = {};
+  const STATUS status = ACLGetPrivName(handle_, slot, buffer);
+  if (ERR(status) == ERR_NO_SUCH_PRIVILEGE) {
+    name->clear();
+    return 0;
+  }
+  if (status != NOERROR) return reported(status);
+  *name = buffer;
+  return 0;
+}
+
+int32_t LNACL::setRoleName(uint16_t slot, const std::string &name) {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  return reported(ACLSetPrivName(handle_, slot, name.c_str()));
+}
+
+namespace {
+
+// One entry as the enumeration hands it over.
+struct EntryFacts {
+  std::string name;
+  uint16_t level = 0;
+  ACL_PRIVILEGES privileges{};
+  uint16_t flags = 0;
+};
+
+STATUS collectEntry(void *context, const char *name, WORD level, const ACL_PRIVILEGES *privileges, WORD flags) {
+  try {
+    static_cast<std::vector<EntryFacts> *>(context)->push_back(EntryFacts{name, level, *privileges, flags});
+    return NOERROR;
+  } catch (...) {
+    return ERR_MEMORY;
+  }
+}
+
+// Every entry of the ACL of handle, in Notes' order; a failing status is reported.
+int32_t enumerateEntries(DHANDLE handle, std::vector<EntryFacts> *entries) {
+  return reported(ACLEnumEntries(handle, collectEntry, entries));
+}
+
+}  // namespace
+
+int32_t LNACL::entryNames(std::vector<std::string> *names) const {
+  if (checkReady() != 0) return callErrorCode();
+  std::vector<EntryFacts> entries;
+  if (enumerateEntries(handle_, &entries) != 0) return callErrorCode();
+  names->clear();
+  for (EntryFacts &entry : entries) names->push_back(std::move(entry.name));
+  return 0;
+}
+
+int32_t LNACL::lookupEntry(const std::string &name, uint16_t *level, ACL_PRIVILEGES *privileges,
+                           uint16_t *flags) const {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  std::vector<EntryFacts> entries;
+  if (const int32_t status = enumerateEntries(handle_, &entries); status != 0) return status;
+  for (const EntryFacts &entry : entries) {
+    if (entry.name != name) continue;
+    *level = entry.level;
+    *privileges = entry.privileges;
+    *flags = entry.flags;
+    return 0;
+  }
+  setErrorCode(kAclEntryNotFound);
+  addErrorText(kAclEntryNotFoundText);
+  return kAclEntryNotFound;
+}
+
+int32_t LNACL::addEntry(const std::string &name, uint16_t level, const ACL_PRIVILEGES &privileges, uint16_t flags) {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  return reported(ACLAddEntry(handle_, name.c_str(), level, &privileges, flags));
+}
+
+int32_t LNACL::updateEntry(const std::string &name, uint16_t level, const ACL_PRIVILEGES &privileges,
+                           uint16_t flags) {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  constexpr WORD kLevelRolesAndFlags = ACL_UPDATE_LEVEL | ACL_UPDATE_PRIVILEGES | ACL_UPDATE_FLAGS;  // 14
+  return reported(ACLUpdateEntry(handle_, name.c_str(), kLevelRolesAndFlags, nullptr, level, &privileges, flags));
+}
+
+int32_t LNACL::deleteEntry(const std::string &name) {
+  if (const int32_t refused = checkReady(); refused != 0) return refused;
+  return reported(ACLDeleteEntry(handle_, name.c_str()));
 }
 
 // ---------------------------------------------------------------------------
@@ -210,6 +305,22 @@ int32_t LNDatabase::storeReplicaInfo() {
   if (!replicaInfo_) return 0;
   if (const int32_t unusable = checkUsable(); unusable != 0) return unusable;
   return reported(NSFDbReplicaInfoSet(handle_, replicaInfo_.get()));
+}
+
+LNACL &LNDatabase::acl() {
+  if (checkUsable() != 0) return LNACL::sharedEmpty();
+  if (!acl_) {
+    DHANDLE handle = NULLHANDLE;
+    if (reported(NSFDbReadACL(handle_, &handle)) != 0) return LNACL::sharedEmpty();
+    acl_ = std::make_unique<LNACL>(handle);
+  }
+  return *acl_;
+}
+
+int32_t LNDatabase::storeAcl() {
+  if (const int32_t unusable = checkUsable(); unusable != 0) return unusable;
+  if (!acl_) return 0;
+  return reported(NSFDbStoreACL(handle_, acl_->handle()));
 }
 
 TIMEDATE LNDatabase::databaseId() {

@@ -2,15 +2,17 @@
 // stack for one call. It opens a path or adopts a database ID of the registry
 // of open databases, checks before each Notes call that its handle is still
 // usable, caches what it read (replica information, ACL) and closes on every
-// path out of the call what it opened and still owns. LNACL is its ACL object;
-// the ACL operations add their methods. Worker process only; one thread.
+// path out of the call what it opened and still owns. LNACL is its ACL object,
+// on which the ACL operations work. Worker process only; one thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "notes/api/acl.h"
 #include "notes/api/database.h"
 #include "package/timedate/ln_timedate.h"
 
@@ -31,10 +33,21 @@ inline constexpr const char *kDbIsDirectoryText = "Must give database path name,
 inline constexpr int kInfoFieldCount = 4;  // 0 title, 1 categories, 2 class, 3 design class
 inline constexpr size_t kInfoFieldMaxLength = NSF_INFO_SIZE - 1;
 
+// Codes of the ACL object, each with its text in the error text list.
+inline constexpr int32_t kAclNotInitialized = 8;  // "ACL must be created or initialized first"
+inline constexpr int32_t kAclEntryNotFound = 9;   // "ACL Group specified was not found."
+inline constexpr const char *kAclNotInitializedText = "ACL must be created or initialized first";
+inline constexpr const char *kAclEntryNotFoundText = "ACL Group specified was not found.";
+
 // The access control list of one database: the Notes memory handle that holds
-// it, freed when the object is destroyed (a handle of 0 is never freed). The
-// ACL methods come with the ACL operations; sharedEmpty() is the object handed
-// out when a database's ACL cannot be read, on which every method fails.
+// it (a copy: changes reach the database only when LNDatabase::storeAcl stores
+// it), freed when the object is destroyed (a handle of 0 is never freed).
+// sharedEmpty() is the object handed out when a database's ACL cannot be read.
+//
+// Every method returns 0 or a status, and fails first with 70000 before
+// NotesInit and with kAclNotInitialized (8, its text and code recorded) on a
+// handle of 0; a failing Notes call is reported (reportNotesStatus) and its
+// error number returned. Names are passed to Notes as they are.
 class LNACL {
  public:
   explicit LNACL(DHANDLE handle) : handle_(handle) {}
@@ -45,6 +58,24 @@ class LNACL {
   DHANDLE handle() const { return handle_; }
   // The one ACL object of handle 0 of the library; never destroyed before exit.
   static LNACL &sharedEmpty();
+
+  // 0 when the methods below can work: the checks they all begin with.
+  int32_t checkReady() const;
+  // *name := the name of role slot (0 to 79); a slot without a name (Notes
+  // status 1060) gives "" and 0.
+  int32_t roleName(uint16_t slot, std::string *name) const;
+  // Sets (or, with "", clears) the name of role slot.
+  int32_t setRoleName(uint16_t slot, const std::string &name);
+  // *names := the entry names in Notes' order (the -Default- entry first).
+  // When the enumeration fails, the call's recorded error code is returned.
+  int32_t entryNames(std::vector<std::string> *names) const;
+  // The first entry whose name equals name byte for byte (case counts);
+  // kAclEntryNotFound (9) with its text when there is none.
+  int32_t lookupEntry(const std::string &name, uint16_t *level, ACL_PRIVILEGES *privileges, uint16_t *flags) const;
+  int32_t addEntry(const std::string &name, uint16_t level, const ACL_PRIVILEGES &privileges, uint16_t flags);
+  // Changes level, roles and flags of the entry of name ("" is the -Default- entry).
+  int32_t updateEntry(const std::string &name, uint16_t level, const ACL_PRIVILEGES &privileges, uint16_t flags);
+  int32_t deleteEntry(const std::string &name);
 
  private:
   DHANDLE handle_;
@@ -124,6 +155,15 @@ class LNDatabase {
   bool replaceCachedReplicaInfo(const DBREPLICAINFO &info);
   // Writes the cached record back into the database; 0 when none is cached.
   int32_t storeReplicaInfo();
+
+  // The database's ACL object, read from Notes on first use and kept until
+  // the binding ends. When the object is not usable (texts of checkUsable) or
+  // Notes cannot read the ACL (reported), LNACL::sharedEmpty() is handed out
+  // and nothing is kept.
+  LNACL &acl();
+  // Stores the kept ACL object into the database; 0 without a Notes call when
+  // none is kept. The usable check comes first (its status on failure).
+  int32_t storeAcl();
 
   // Figures for DatabaseOpen's stem; each is zero when the object is not
   // usable or Notes fails (texts reported).

@@ -2,11 +2,14 @@
 // which the worker checks that the REXX process that started it still lives;
 // when it has died, the worker removes the relay objects and ends (its exit
 // routine closes the open databases), so a killed REXX program leaves nothing.
+// A sanitized build hands the dispatcher heap copies of exactly each
+// argument's and fetched value's length, so that a read past the end is seen.
 #include "package/relay/worker_side.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +29,14 @@ namespace {
 using platform::ApiRet;
 
 constexpr int64_t kWaitSliceMs = 100;
+
+// Transfer memory lies in shared mappings, where AddressSanitizer cannot see
+// a read past a block's end; a copy of exactly the length on the heap can.
+#ifdef TALVORIN_SANITIZE
+constexpr bool kExactCopies = true;
+#else
+constexpr bool kExactCopies = false;
+#endif
 
 struct WorkerRelay {
   platform::EventSemaphore mainSem;
@@ -141,7 +152,14 @@ class RelayVariablePoolLink final : public VariablePoolLink {
       uint32_t size = 0;
       if (w.transfer.access(id, &memory, &size) == platform::NO_ERROR) {
         const uint32_t length = b->requestValueLength <= size ? b->requestValueLength : size;
-        *value = FetchedValue(static_cast<const char *>(memory), length, [id] { worker().transfer.release(id); });
+        if (kExactCopies) {
+          char *copy = new char[length];
+          std::memcpy(copy, memory, length);
+          worker().transfer.release(id);
+          *value = FetchedValue(copy, length, [copy] { delete[] copy; });
+        } else {
+          *value = FetchedValue(static_cast<const char *>(memory), length, [id] { worker().transfer.release(id); });
+        }
       }
     } else {
       *value = FetchedValue();
@@ -210,12 +228,18 @@ void workerExitRoutine() {
     b->resultLength = 0;
     const uint16_t count = b->argumentCount < kArgumentSlots ? b->argumentCount : kArgumentSlots;
     RXSTRING args[kArgumentSlots] = {};
+    std::unique_ptr<char[]> copies[kArgumentSlots];
     for (uint16_t i = 0; i < count; ++i) {
       void *address = nullptr;
       uint32_t size = 0;
       if (w.transfer.access(b->arguments[i].memory, &address, &size) == platform::NO_ERROR) {
         args[i].strptr = static_cast<char *>(address);
         args[i].strlength = b->arguments[i].length <= size ? b->arguments[i].length : size;
+        if (kExactCopies) {
+          copies[i].reset(new char[args[i].strlength]);
+          std::memcpy(copies[i].get(), args[i].strptr, args[i].strlength);
+          args[i].strptr = copies[i].get();
+        }
       } else {
         args[i].strptr = emptyArgument;
         args[i].strlength = 0;

@@ -4,10 +4,15 @@
 // the stage's bin directory and never installed. It finds NOTES.INI and the
 // data directory as every program of the runtime does.
 //
-//   talvorin-test-notes create DB COUNT [CLASS]  prints the NOTEID of each new note
+//   talvorin-test-notes create DB COUNT [CLASS [AUTHOR]]  prints the NOTEID of each new note;
+//                                                with AUTHOR an author item (DocAuthors) names it
 //   talvorin-test-notes delete DB NOTEID...      leaves a deletion stub for each
 //   talvorin-test-notes list DB                  one line per note: NOTEID CLASS STUB SUBJECT
 //   talvorin-test-notes class DB                 prints the database class
+//   talvorin-test-notes read DB NOTEID           prints the note's Subject
+//   talvorin-test-notes update DB NOTEID TEXT    adds the item Changed = TEXT and saves the note
+// A failing call prints "talvorin-test-notes: STEP: NUMBER TEXT" on standard
+// error and exits with 1, so that tests see the status a refusal gave.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +39,7 @@ class Database {
   DBHANDLE handle = NULLHANDLE;
 };
 
-int createNotes(DBHANDLE db, long count, WORD noteClass) {
+int createNotes(DBHANDLE db, long count, WORD noteClass, const char *author) {
   for (long i = 1; i <= count; ++i) {
     NOTEHANDLE note = NULLHANDLE;
     if (STATUS s = NSFNoteCreate(db, &note)) return failed("NSFNoteCreate", s);
@@ -42,6 +47,9 @@ int createNotes(DBHANDLE db, long count, WORD noteClass) {
     STATUS s = NSFNoteSetInfo(note, _NOTE_CLASS, &noteClass);
     if (s == NOERROR)
       s = NSFItemAppend(note, ITEM_SUMMARY, "Subject", 7, TYPE_TEXT, subject.data(), subject.size());
+    if (s == NOERROR && author != nullptr)
+      s = NSFItemAppend(note, ITEM_SUMMARY | ITEM_NAMES | ITEM_READWRITERS, "DocAuthors", 10, TYPE_TEXT, author,
+                        static_cast<DWORD>(std::strlen(author)));
     if (s == NOERROR) s = NSFNoteUpdate(note, 0);
     NOTEID id = 0;
     if (s == NOERROR) s = NSFNoteGetInfo(note, _NOTE_ID, &id);
@@ -91,13 +99,37 @@ int listNotes(DBHANDLE db) {
   return 0;
 }
 
+int readNote(DBHANDLE db, const char *id) {
+  NOTEHANDLE note = NULLHANDLE;
+  if (STATUS s = NSFNoteOpen(db, static_cast<NOTEID>(std::strtoul(id, nullptr, 10)), 0, &note))
+    return failed("NSFNoteOpen", s);
+  std::string subject;
+  NSFItemScan(note, findSubject, &subject);
+  NSFNoteClose(note);
+  std::printf("%s\n", subject.c_str());
+  return 0;
+}
+
+int updateNote(DBHANDLE db, const char *id, const char *text) {
+  NOTEHANDLE note = NULLHANDLE;
+  if (STATUS s = NSFNoteOpen(db, static_cast<NOTEID>(std::strtoul(id, nullptr, 10)), 0, &note))
+    return failed("NSFNoteOpen", s);
+  STATUS s = NSFItemAppend(note, ITEM_SUMMARY, "Changed", 7, TYPE_TEXT, text, static_cast<DWORD>(std::strlen(text)));
+  if (s == NOERROR) s = NSFNoteUpdate(note, 0);
+  NSFNoteClose(note);
+  return s == NOERROR ? 0 : failed("NSFNoteUpdate", s);
+}
+
 int run(int argc, char **argv) {
   Database db;
   if (STATUS s = NSFDbOpen(argv[2], &db.handle)) return failed("NSFDbOpen", s);
   const std::string command = argv[1];
   if (command == "create" && argc >= 4)
     return createNotes(db.handle, std::strtol(argv[3], nullptr, 10),
-                       static_cast<WORD>(argc >= 5 ? std::strtoul(argv[4], nullptr, 0) : NOTE_CLASS_DOCUMENT));
+                       static_cast<WORD>(argc >= 5 ? std::strtoul(argv[4], nullptr, 0) : NOTE_CLASS_DOCUMENT),
+                       argc >= 6 ? argv[5] : nullptr);
+  if (command == "read" && argc == 4) return readNote(db.handle, argv[3]);
+  if (command == "update" && argc == 5) return updateNote(db.handle, argv[3], argv[4]);
   if (command == "delete") return deleteNotes(db.handle, argc - 3, argv + 3);
   if (command == "list") return listNotes(db.handle);
   if (command == "class") {
@@ -114,7 +146,7 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: talvorin-test-notes create|delete|list|class DB [...]\n");
+    std::fprintf(stderr, "usage: talvorin-test-notes create|delete|list|class|read|update DB [...]\n");
     return 2;
   }
   if (STATUS s = NotesInit()) return failed("NotesInit", s);

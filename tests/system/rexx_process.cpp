@@ -51,6 +51,9 @@ RexxProcess::RexxProcess(const std::string &program, const RexxEnvironment &envi
   variables.push_back("LD_LIBRARY_PATH=" + (environment.libraryPath.empty() ? environment.stage + "/lib" : environment.libraryPath));
   variables.push_back("NOTES_DATA=" + data_);
   variables.push_back("HOME=" + data_);
+  // A sanitized build's runtime, for the uninstrumented regina alone.
+  if (const char *preload = getenv("TALVORIN_REGINA_PRELOAD"); preload != nullptr && *preload != '\0')
+    variables.push_back(std::string("LD_PRELOAD=") + preload);
   std::vector<char *> envp;
   for (std::string &v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);

@@ -1,7 +1,8 @@
 // nsfinspect: looks into a Notes data directory and its databases. Lists the
-// databases with titles and replica IDs, shows one database's information and
-// its notes with their items as text, and checks databases' integrity. It only
-// reads; rendering values is item_text.cpp's. Usage: docs/tools/nsfinspect.md.
+// databases with titles and replica IDs, shows one database's information, its
+// notes with their items as text and its access control list, and checks
+// databases' integrity. It only reads; rendering values is item_text.cpp's.
+// Usage: docs/tools/nsfinspect.md.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "notes/api/acl.h"
+#include "notes/api/identity.h"
 #include "notes/api/note.h"
 #include "notes/api/runtime.h"
 #include "notes/api/search.h"
@@ -27,6 +30,7 @@ constexpr const char *kUsage =
     "  list [DIRECTORY] [--recursive]   databases with titles and replica IDs\n"
     "  info DATABASE                    a database's information\n"
     "  notes DATABASE [NOTEID...]       notes with their items (all notes, stubs too, without NOTEIDs)\n"
+    "  acl DATABASE                     the access control list: roles, entries, the current ID's access\n"
     "  check DATABASE...                integrity check (exit 0: sound, 1: problems found)\n"
     "Paths are relative to the data directory (NOTES_DATA or NOTES.INI's Directory=).\n";
 
@@ -204,6 +208,86 @@ int notes(const std::string &path, const std::vector<std::string> &ids) {
   return result;
 }
 
+// The names of the levels, lowest first, and of the two enforced flags.
+constexpr const char *kLevelNames[ACL_LEVEL_COUNT] = {"NOACCESS", "DEPOSITOR", "READER",  "AUTHOR",
+                                                      "EDITOR",   "DESIGNER",  "MANAGER"};
+struct FlagName {
+  WORD flag;
+  const char *name;
+};
+constexpr FlagName kAclFlagNames[] = {{ACL_FLAG_NOCREATE, "NOCREATE"}, {ACL_FLAG_NODELETE, "NODELETE"}};
+
+std::string levelText(WORD level) { return level < ACL_LEVEL_COUNT ? kLevelNames[level] : std::to_string(level); }
+
+std::string aclFlagsText(WORD flags) {
+  std::string text;
+  for (const FlagName &f : kAclFlagNames)
+    if (flags & f.flag) text += (text.empty() ? "" : " ") + std::string(f.name);
+  WORD others = flags;
+  for (const FlagName &f : kAclFlagNames) others = static_cast<WORD>(others & ~f.flag);
+  if (others != 0) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", others);
+    text += (text.empty() ? "" : " ") + std::string(hex);
+  }
+  return text.empty() ? "-" : text;
+}
+
+struct AclView {
+  std::vector<std::string> roles;  // by slot, "" for none
+  struct Entry {
+    std::string name;
+    WORD level;
+    WORD flags;
+    ACL_PRIVILEGES privileges;
+  };
+  std::vector<Entry> entries;
+};
+
+int acl(const std::string &path) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  DHANDLE handle = NULLHANDLE;
+  if (STATUS status = NSFDbReadACL(db.handle(), &handle)) return failed(path + ": ACL", status);
+  AclView view;
+  for (WORD slot = 0; slot < ACL_PRIVCOUNT; ++slot) {
+    char name[ACL_PRIVNAMEMAX + 1] = {};
+    ACLGetPrivName(handle, slot, name);
+    view.roles.emplace_back(name);
+  }
+  ACLEnumEntries(
+      handle,
+      [](void *context, const char *name, WORD level, const ACL_PRIVILEGES *privileges, WORD flags) -> STATUS {
+        static_cast<AclView *>(context)->entries.push_back({name, level, flags, *privileges});
+        return NOERROR;
+      },
+      &view);
+  char me[MAXUSERNAME + 1] = {};
+  SECKFMUserInfo(KFM_ui_GetUserInfo, me, nullptr);
+  WORD myLevel = 0;
+  char myEntry[MAXUSERNAME] = {};
+  ACLLookupAccess(handle, me, &myLevel, nullptr, nullptr, myEntry);
+  OSMemFree(handle);
+
+  std::printf("%-40s  %-9s  %-17s  %s\n", "ENTRY", "LEVEL", "FLAGS", "ROLES");
+  for (const AclView::Entry &entry : view.entries) {
+    std::string roles;
+    for (WORD slot = 0; slot < ACL_PRIVCOUNT; ++slot) {
+      if (!ACL_IS_PRIV_SET(entry.privileges, slot)) continue;
+      const std::string role = view.roles[slot].empty() ? "#" + std::to_string(slot) : "[" + view.roles[slot] + "]";
+      roles += (roles.empty() ? "" : " ") + role;
+    }
+    std::printf("%-40s  %-9s  %-17s  %s\n", entry.name.c_str(), levelText(entry.level).c_str(),
+                aclFlagsText(entry.flags).c_str(), roles.c_str());
+  }
+  std::string roles;
+  for (WORD slot = 0; slot < ACL_PRIVCOUNT; ++slot)
+    if (!view.roles[slot].empty()) roles += (roles.empty() ? "" : ", ") + std::to_string(slot) + " [" + view.roles[slot] + "]";
+  std::printf("Roles: %s\n", roles.empty() ? "none" : roles.c_str());
+  std::printf("Access of %s: %s (entry %s)\n", me, levelText(myLevel).c_str(), myEntry);
+  return 0;
+}
+
 int check(const std::vector<std::string> &paths) {
   int result = 0;
   for (const std::string &path : paths) {
@@ -255,6 +339,8 @@ int main(int argc, char **argv) {
     result = info(rest[0]);
   } else if (command == "notes" && !rest.empty()) {
     result = notes(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+  } else if (command == "acl" && rest.size() == 1) {
+    result = acl(rest[0]);
   } else if (command == "check" && !rest.empty()) {
     result = check(rest);
   } else {

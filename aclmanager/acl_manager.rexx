@@ -1,0 +1,806 @@
+/* The ACL manager, carried inside korvante: keeps the access control lists of
+   the databases on this server in line with the definitions kept in the ACL
+   manager database, and records there what it learns (new databases, the
+   servers that hold them). All Notes work goes through ZEPHLINK; every step
+   is logged as a numbered line on standard output (docs/guide/09-acl-manager.md).
+   Command line: [manager database [log level]]. */
+parse upper arg ACLManagerDb LogLevel .
+if ACLManagerDb = '' then ACLManagerDb = 'ACLDEMO'
+if LogLevel = '' | \datatype(LogLevel, 'N') then LogLevel = 0
+
+version = '1.03b'
+MainViewName = '$ByReplica'
+ServerName = 'not defined'
+CommonGlobals = 'SIGL DbId. DbId GlobalHelpStem. ACLManDbId. ACLManDbId ' ||,
+                'DocStem. DocStem QRMIndex QRMError LogLevel ZEPHLINK_last_error.'
+drop DbId. GlobalHelpStem. ACLManDbId. DocStem. ZEPHLINK_last_error.
+drop CurrentACL. DefinedACL. listDatabaseDb. DbDoc. uniqueIdsMade.
+DbId = ''
+ACLManDbId = ''
+QRMIndex = 0
+QRMError = ''
+uniqueIdsMade.0 = 0
+keyFileSwitched = 0
+
+rc = 0
+if rxfuncquery('ZEPHLINK') <> 0 then rc = rxfuncadd('ZEPHLINK', 'TALVORIN', 'ZEPHLINK')
+call log 1000, 'registered Notes APIs rc:' rc
+
+QRMError = 'NotesInit'
+call zephlink 'NotesInit', 'QUIET'
+if result <> 0 then signal ErrorExit
+call log 8000, 'ACL MANAGER VERSION 'version' ('date()'; 'time()')'
+
+call FindServerName
+call log 8000, 'on Server: ' ServerName
+signal on halt name ErrorExit
+
+ACLManagerDb = managerFileName(ACLManagerDb)
+QRMError = 'Main, DatabaseOpen'
+call zephlink 'DatabaseOpen', ACLManagerDb, 'ACLManDbId'
+if result <> 0 then do
+  call log 8000, 'ACL Manager Database not found, please check commandline'
+  signal term
+end
+
+call log 1000, 'reading database information on server'
+QRMError = 'Main, DatabaseFind'
+call zephlink 'Databasefind', '', 'DatabasesOnServer', 'FILE_DBANY FILE_RECURSE'
+if result <> 0 then do
+  call log 9000, 'Main, DatabaseFind'
+  signal ErrorExit
+end
+call log 1000, 'Found 'DatabasesOnServer.0' databases on server'
+
+do dbNr = 1 to DatabasesOnServer.0
+  ListedName = DatabasesOnServer.dbNr
+  FileName = translate(ListedName)
+  call log 1000, 'opening 'FileName
+  CloseDB = FileName \== ACLManagerDb
+  drop DbId.
+  if CloseDB then do
+    call zephlink 'DatabaseOpen', ListedName, 'DbId'
+    if result <> 0 then do
+      call log 8500, 'ACL-Error: could not open db 'FileName', skipping it'
+      ZEPHLINK_last_error.0 = 0
+      iterate
+    end
+  end
+  else call useManagerDatabase
+
+  CreateDatabase = 0
+  drop listDatabaseDb.
+  listDatabaseDb.0 = 0
+  n = readDefinedACLsForDB(MainViewName)
+  if n >= 0 then call getCurrentACL FileName
+  select
+    when n < 0 then call log 8500, 'definitions of 'FileName' not readable, skipping it'
+    when symbol('CurrentACL.2.0') \== 'VAR' then nop   /* unreadable: neither compared nor recorded */
+    when n = 0 then CreateDatabase = 1
+    otherwise
+      call log 1000, FileName' found 'n' times, checking ACL and server'
+      CreateDatabase = checkDefinitions(n)
+  end
+  if CreateDatabase then do
+    call log 2000, FileName' not found, adding it'
+    call CreateDBEntries ServerName, FileName, ListedName
+  end
+
+  if CloseDB then do
+    call log 1000, 'closing 'FileName
+    QRMError = 'Main, DatabaseClose'
+    call zephlink 'DatabaseClose', DbId
+    if result <> 0 then signal ErrorExit
+  end
+end
+
+call log 1000, 'closing 'ACLManagerDb
+QRMError = 'Main, DatabaseClose'
+call zephlink 'DatabaseClose', ACLManDbId
+if result <> 0 then signal ErrorExit
+
+term:
+call log 8000, 'terminating ACL manager ('date()'; 'time()')'
+QRMError = 'NotesTerm'
+call zephlink 'NotesTerm'
+if result <> 0 then signal ErrorExit
+exit 0
+
+/* The end after a failure the procedure cannot go on from (and after HALT). */
+ErrorExit:
+call showError
+call zephlink 'NotesTerm'
+if result <> 0 then call showError
+if keyFileSwitched == 1 then
+  say 'ACL manager ended before KeyFileName was set back to' UserIDFile'; set it back in NOTES.INI'
+exit 1
+
+/* The manager database's file name from the command line: its extension (in
+   the last part of the path) replaced by .NSF. */
+managerFileName: procedure
+  parse arg name
+  last = max(lastpos('/', name), lastpos('\', name))
+  dot = pos('.', name, last + 1)
+  if dot > 0 then name = left(name, dot - 1)
+  return name'.NSF'
+
+/* The manager database met in the server's list: it is open already, so it is
+   processed through its own ID (and so stays open). */
+useManagerDatabase: procedure expose (CommonGlobals)
+  DbId = ACLManDbId
+  do t = 0 to 12
+    if symbol('ACLManDbId.t') == 'VAR' then DbId.t = ACLManDbId.t
+  end
+  do t = 1 to 4
+    DbId.2.t = ACLManDbId.2.t
+  end
+  return
+
+/* The definitions of this database decide what happens to it. A definition
+   that lists this server is its own: its ACL is applied when the current one
+   differs. Without one, a definition with an identical ACL gets this server
+   added. Returns 1 when neither exists, and a new definition is to be made. */
+checkDefinitions: procedure expose (CommonGlobals) ServerName FileName CurrentACL. DefinedACL. listDatabaseDb. DbDoc.
+  parse arg n
+  own = 0
+  do j = 1 to n
+    if \ServerInList(ServerName, j) then iterate
+    if own = 0 then own = j
+    else call log 1000, 'definition 'listDatabaseDb.j.5' also lists 'ServerName', ignored'
+  end
+  if own > 0 then do
+    call getDefinedACL listDatabaseDb.own.5
+    if \IdenticalACL() then call SetACL FileName
+    return 0
+  end
+  do j = 1 to n
+    call getDefinedACL listDatabaseDb.j.5
+    if IdenticalACL() then do
+      call log 2000, 'adding server 'ServerName' to database document'
+      call putServerIntoList ServerName, listDatabaseDb.j.5
+      return 0
+    end
+  end
+  return 1
+
+/* Makes the session run under the server's ID and finds the server's name. */
+FindServerName: procedure expose (CommonGlobals) ServerName keyFileSwitched UserIDFile
+  QRMError = 'FindServerName'
+  call zephlink 'EnvironmentVariableGet', 'ServerKeyFileName', 'ServerIDFile'
+  if result > 1 then signal ErrorExit
+  if result = 0 then do
+    call zephlink 'EnvironmentVariableGet', 'KeyFileName', 'UserIDFile'
+    if result <> 0 then signal ErrorExit
+    if translate(ServerIDFile) \== translate(UserIDFile) then do
+      keyFileSwitched = 1
+      call zephlink 'EnvironmentVariableSet', 'KeyFileName', ServerIDFile
+      if result <> 0 then signal ErrorExit
+      call zephlink 'NotesTerm'
+      if result <> 0 then signal ErrorExit
+      call zephlink 'NotesInit', 'QUIET'
+      if result <> 0 then do
+        call log 9000, 'FindServerName, NotesInit with 'ServerIDFile
+        signal ErrorExit
+      end
+      call zephlink 'EnvironmentVariableSet', 'KeyFileName', UserIDFile
+      if result <> 0 then signal ErrorExit
+      keyFileSwitched = 0
+    end
+  end
+  else do
+    call zephlink 'EnvironmentVariableGet', 'KeyFileName', 'UserIDFile'
+    if result <> 0 then signal ErrorExit
+    ServerIDFile = UserIDFile
+    call zephlink 'EnvironmentVariableSet', 'ServerKeyFileName', ServerIDFile
+    if result <> 0 then signal ErrorExit
+  end
+  call log 1000, 'Current ID File:'UserIDFile
+  call log 8000, 'Using ID File:  'ServerIDFile
+  call zephlink 'UserInfo', 'UserID'
+  if result <> 0 then signal ErrorExit
+  /* A hierarchical name is known by its common name; a flat one as it is. */
+  if translate(left(UserID, 3)) == 'CN=' then parse var UserID 4 ServerName '/'
+  else ServerName = UserID
+  return
+
+/* The definitions recorded for the open database (found by its replica ID)
+   into listDatabaseDb.: .j.1 replica ID, .j.2 file name, .j.3 title, .j.4.0
+   and .j.4.k the servers, .j.5 the unique ID. Returns their number, or -1
+   when they cannot be read (so that no second definition is made). */
+readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
+  parse arg viewName
+  QRMError = 'readDefinedACLsForDB'
+  SearchKey.0 = 1
+  SearchKey.1.1 = 'TYPE_TEXT'
+  SearchKey.1.2 = SwapReplId(DbId.2.1)
+  /* The key lookup alone answers the usual cases (none, one); only several
+     definitions need the view read whole, to take them in view order. */
+  call zephlink 'DatabaseSearchByView', ACLManDbId, viewName, 'SearchKey', 'firstId', 'hitNum'
+  if result = 1028 then return 0
+  if result <> 0 then do
+    call showError
+    return -1
+  end
+  if hitNum = 1 then do
+    found.1 = firstId
+    indexSpot = 1
+  end
+  else do
+    call zephlink 'DatabaseView', ACLManDbId, viewName, 'ViewStem', '', 'SearchKey', 'indexSpot', 'hitNum',,
+                  'FIND_CASE_INSENSITIVE'
+    if result = 1028 then return 0
+    if result <> 0 then do
+      call showError
+      return -1
+    end
+    if hitNum = 0 | indexSpot = 0 then return 0
+    do p = indexSpot to indexSpot + hitNum - 1
+      found.p = ViewStem.p
+    end
+  end
+  do p = indexSpot to indexSpot + hitNum - 1
+    drop DocStem.
+    call zephlink 'DocRead', ACLManDbId, found.p, 'DocStem'
+    if result <> 0 then do
+      call showError
+      return -1
+    end
+    j = listDatabaseDb.0 + 1
+    listDatabaseDb.j.1 = requiredItem('ReplicaID')
+    listDatabaseDb.j.2 = requiredItem('Filename')
+    listDatabaseDb.j.3 = requiredItem('Title')
+    call requiredItem 'Server'
+    do k = 0 to GlobalHelpStem.0
+      listDatabaseDb.j.4.k = GlobalHelpStem.k
+    end
+    listDatabaseDb.j.5 = requiredItem('UniqueID')
+    listDatabaseDb.0 = j
+  end
+  return listDatabaseDb.0
+
+/* The open database's ACL into CurrentACL. (left empty when it cannot be read). */
+getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
+  parse arg fileName
+  drop CurrentACL. ACLRoles. ACLGroups.
+  call zephlink 'DatabaseACLGet', DbId, 'ACLRoles', 'ACLGroups'
+  if result <> 0 then do
+    call log 8500, 'ACL not readable on 'fileName
+    ZEPHLINK_last_error.0 = 0
+    return
+  end
+  CurrentACL.1.0 = ACLRoles.0
+  do n = 1 to ACLRoles.0
+    R = ACLRoles.n
+    CurrentACL.1.n = R
+    if R \== '' then CurrentACL.1.R.0 = 0
+  end
+  CurrentACL.2.0 = ACLGroups.0
+  do i = 1 to ACLGroups.0
+    G = entryName(ACLGroups.i.1)
+    CurrentACL.2.i = G
+    CurrentACL.2.G.1 = G
+    CurrentACL.2.G.2 = ACLGroups.i.2
+    CurrentACL.2.G.3 = 'ACL_FLAG_'ACLGroups.i.3
+    CurrentACL.2.G.4 = 'ACL_FLAG_'ACLGroups.i.4
+    CurrentACL.2.G.5 = ACLGroups.i.5
+    do n = 1 to CurrentACL.1.0
+      R = CurrentACL.1.n
+      if substr(CurrentACL.2.G.5, n, 1) \== '1' | R == '' then iterate
+      k = CurrentACL.1.R.0 + 1
+      CurrentACL.1.R.0 = k
+      CurrentACL.1.R.k = G
+    end
+  end
+  return
+
+/* The ACL a definition describes, from its ACLEntry and Role documents, into
+   DefinedACL.. Role documents with a slot number take their slots first; a
+   role without one gets the lowest slot still free, written back into it. */
+getDefinedACL: procedure expose (CommonGlobals) DefinedACL.
+  parse arg uniqueId
+  drop DefinedACL.
+  DefinedACL.1.0 = 80
+  do n = 1 to 80
+    DefinedACL.1.n = ''
+  end
+  entries = 0
+  formula = 'SELECT Form != "Database" & UniqueID ="'formulaString(uniqueId)'"'
+  call zephlink 'DatabaseSearch', ACLManDbId, 'DocId', formula, '', 'Doc_CLASS_DATA'
+  if result <> 0 then do
+    call log 9000, 'getDefinedACL, DatabaseSearch'
+    call showError
+    DocId.0 = 0
+  end
+  unnumbered = 0
+  do d = 1 to DocId.0
+    if \readDefinitionDocument(DocId.d) then iterate
+    form = requiredItem('Form')
+    if translate(strip(form)) == 'ACLENTRY' then do
+      G = entryName(requiredItem('Group'), 1)
+      if symbol('DefinedACL.2.G.1') \== 'VAR' then do
+        entries = entries + 1
+        DefinedACL.2.entries = G
+      end
+      DefinedACL.2.G.1 = G
+      DefinedACL.2.G.2 = 'ACL_LEVEL_'translate(strip(requiredItem('AccessType')))
+      DefinedACL.2.G.3 = yesNoFlag(requiredItem('ACLcreate'), 'CREATE')
+      DefinedACL.2.G.4 = yesNoFlag(requiredItem('ACLdelete'), 'DELETE')
+      DefinedACL.2.G.5 = copies('0', 80)
+      iterate
+    end
+    n = roleSlotNumber()
+    if n = 0 then do
+      unnumbered = unnumbered + 1
+      pending.unnumbered = DocId.d
+    end
+    else call defineRole n
+  end
+  do u = 1 to unnumbered
+    if \readDefinitionDocument(pending.u) then iterate
+    call log 1000, 'new role'
+    do n = 1 to 80 while DefinedACL.1.n \== ''
+    end
+    if n > 80 then do
+      call log 8500, 'no free role slot for 'requiredItem('RoleName')', skipping it'
+      iterate
+    end
+    call getItemFromDocStem 'RoleNr'
+    k = QRMIndex
+    if k = 0 then do
+      k = DocStem.2.0 + 1
+      DocStem.2.0 = k
+      DocStem.2.k.1 = 'RoleNr'
+      DocStem.2.k.4 = 'FIELD_SUMMARY'
+    end
+    DocStem.2.k.2 = 'TYPE_NUMBER'
+    DocStem.2.k.3 = n
+    DocStem.2.k.5 = 'UPDATE'
+    call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+    if result <> 0 then do
+      call log 9000, 'getDefinedACL, DocWrite (update Doc in input db)'
+      call showError
+    end
+    call defineRole n
+  end
+  DefinedACL.2.0 = entries
+  DefinedACL.1.0 = 80
+  do n = 1 to 80
+    R = DefinedACL.1.n
+    if R == '' then iterate
+    do k = 1 to DefinedACL.1.R.0
+      G = DefinedACL.1.R.k
+      if symbol('DefinedACL.2.G.5') == 'VAR' then DefinedACL.2.G.5 = overlay('1', DefinedACL.2.G.5, n)
+    end
+  end
+  return
+
+/* The role of the Role document in DocStem into slot n of DefinedACL.. */
+defineRole: procedure expose (CommonGlobals) DefinedACL.
+  parse arg n
+  R = roleName(requiredItem('RoleName'))
+  DefinedACL.1.n = R
+  call requiredItem 'Group'
+  if R == '' then return
+  if symbol('DefinedACL.1.R.0') \== 'VAR' then DefinedACL.1.R.0 = 0
+  do g = 1 to GlobalHelpStem.0
+    if strip(GlobalHelpStem.g) == '' then iterate
+    k = DefinedACL.1.R.0 + 1
+    DefinedACL.1.R.0 = k
+    DefinedACL.1.R.k = entryName(GlobalHelpStem.g, 1)
+  end
+  return
+
+/* The slot number (1 to 80) of the Role document in DocStem; 0 when it has
+   none: no RoleNr field, an empty one, or one that names no slot. */
+roleSlotNumber: procedure expose (CommonGlobals)
+  call getItemFromDocStem 'RoleNr'
+  if QRMIndex = 0 | GlobalHelpStem.0 = 0 then return 0
+  n = strip(GlobalHelpStem.1)
+  if \datatype(n, 'W') then return 0
+  if n < 1 | n > 80 then return 0
+  return n + 0
+
+/* Reads a definition document into DocStem; 0 (after the log) when it fails. */
+readDefinitionDocument: procedure expose (CommonGlobals)
+  parse arg noteId
+  drop DocStem.
+  call zephlink 'DocRead', ACLManDbId, noteId, 'DocStem'
+  if result = 0 then return 1
+  call log 9000, 'getDefinedACL, DocRead'
+  call showError
+  return 0
+
+yesNoFlag: procedure
+  parse arg answer, flag
+  if translate(strip(answer)) == 'YES' then return 'ACL_FLAG_'flag
+  return 'ACL_FLAG_NO'flag
+
+/* The name under which the ACL manager knows an entry: the default entry is
+   "-Default-", however it was written; other names as the ACL keeps them, in
+   canonical form ("Ann Lee/Acme" is "CN=Ann Lee/O=Acme"). Names read from an
+   ACL are canonical already; a name from a definition (canonical = 1) is
+   made so. */
+entryName: procedure
+  parse arg name, canonical
+  name = strip(name)
+  if name == '' | translate(name) == '-DEFAULT-' then return '-Default-'
+  if canonical == 1 then
+    if zephlink('DNameExpand', name, 'expanded') = 0 then return expanded
+  return name
+
+/* A role name as the ACL keeps it: without blanks and brackets around it. */
+roleName: procedure
+  name = strip(arg(1))
+  if left(name, 1) == '[' & right(name, 1) == ']' then name = strip(substr(name, 2, length(name) - 2))
+  return name
+
+/* A text as the inside of a formula string: backslash and quote escaped. */
+formulaString: procedure
+  parse arg text
+  out = ''
+  do while text \== ''
+    parse var text char 2 text
+    if char == '\' | char == '"' then out = out'\'
+    out = out || char
+  end
+  return out
+
+/* 1 when the current and the defined ACL are equal; otherwise 0, after
+   logging the first difference. */
+IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel
+  if CurrentACL.2.0 \= DefinedACL.2.0 then do
+    call log 1100, 'number of groups not equal'
+    return 0
+  end
+  do i = 1 to CurrentACL.2.0
+    G = CurrentACL.2.i
+    select
+      when DefinedACL.2.G.1 \= G then text = 'name of group not equal'
+      when DefinedACL.2.G.2 \= CurrentACL.2.G.2 then text = 'level of 'G' not equal'
+      when DefinedACL.2.G.3 \= CurrentACL.2.G.3 then text = 'create level of 'G' not equal'
+      when DefinedACL.2.G.4 \= CurrentACL.2.G.4 then text = 'delete level of 'G' not equal'
+      /* Role strings are 80 digits: compared as text, not as numbers. */
+      when DefinedACL.2.G.5 \== CurrentACL.2.G.5 then text = 'role assignments of 'G' not equal'
+      otherwise iterate
+    end
+    call log 1100, text
+    return 0
+  end
+  do n = 1 to CurrentACL.1.0
+    if DefinedACL.1.n \= CurrentACL.1.n then return 0
+  end
+  return 1
+
+/* 1 when definition j lists the server. */
+ServerInList: procedure expose listDatabaseDb.
+  parse arg server, j
+  do k = 1 to listDatabaseDb.j.4.0
+    if translate(strip(listDatabaseDb.j.4.k)) == translate(strip(server)) then return 1
+  end
+  return 0
+
+/* Adds the server to the Server field of the definition's database document. */
+putServerIntoList: procedure expose (CommonGlobals)
+  parse arg server, uniqueId
+  vstem.0 = 1
+  vstem.1.1 = 'TYPE_TEXT'
+  vstem.1.2 = uniqueId
+  call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'vstem', 'DocId', 'hitnum'
+  if result <> 0 then do
+    call log 9000, 'putServerIntoList, DatabaseSearchByView'
+    call showError
+    return
+  end
+  if hitnum > 1 then call log 8500, 'input DB structure wrong, found 'hitnum' Documents'
+  drop DocStem.
+  call zephlink 'DocRead', ACLManDbId, DocId, 'DocStem'
+  if result <> 0 then do
+    call log 9000, 'putServerIntoList, DocRead'
+    call showError
+    return
+  end
+  call getItemFromDocStem 'Server'
+  k = QRMIndex
+  if k = 0 then do
+    call log 11000, 'Did not find SERVER in Document'
+    call log 11000, 'UNID :'uniqueId
+    k = DocStem.2.0 + 1
+    DocStem.2.0 = k
+    DocStem.2.k.1 = 'Server'
+    DocStem.2.k.4 = 'FIELD_SUMMARY'
+    GlobalHelpStem.0 = 0
+  end
+  count = GlobalHelpStem.0
+  do e = 1 to count
+    DocStem.2.k.3.e = GlobalHelpStem.e
+  end
+  count = count + 1
+  DocStem.2.k.3.count = server
+  DocStem.2.k.3.0 = count
+  DocStem.2.k.2 = 'TYPE_TEXT_LIST'
+  DocStem.2.k.5 = 'UPDATE'
+  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+  if result <> 0 then do
+    call log 9000, 'putServerIntoList, DocWrite'
+    call showError
+  end
+  return
+
+/* Replaces the open database's ACL by the defined one, in one store: the
+   current entries go (the default entry is changed, not removed), the defined
+   entries and role names come; when the store fails, the ACL stays as it was. */
+SetACL: procedure expose (CommonGlobals) DefinedACL.
+  parse arg fileName
+  call log 4000, 'updating ACL of' fileName
+  drop ACLGrp. ACLRoles. ACLGroups.
+  hasManager = 0
+  hasDefault = 0
+  do i = 1 to DefinedACL.2.0
+    G = DefinedACL.2.i
+    ACLGrp.i.1 = G
+    if G == '-Default-' then do
+      ACLGrp.i.1 = ''
+      hasDefault = 1
+    end
+    ACLGrp.i.2 = DefinedACL.2.G.2
+    ACLGrp.i.3 = DefinedACL.2.G.3
+    ACLGrp.i.4 = DefinedACL.2.G.4
+    ACLGrp.i.5 = DefinedACL.2.G.5
+    ACLGrp.i.6 = 'ADD'
+    if translate(DefinedACL.2.G.2) == 'ACL_LEVEL_MANAGER' then hasManager = 1
+  end
+  if \hasManager then do
+    call log 8600, 'No MANAGER specified for 'fileName', not updating ACL'
+    return
+  end
+  if \hasDefault then do
+    call log 8600, 'No -Default- specified for 'fileName', not updating ACL'
+    return
+  end
+  call zephlink 'DatabaseACLGet', DbId, 'ACLRoles', 'ACLGroups'
+  if result <> 0 then do
+    call log 9000, 'SetACL, DatabaseACLGet'
+    call showError
+    return
+  end
+  /* The entries stem: every current entry deleted, then the defined ones added. */
+  e = 0
+  do i = 1 to ACLGroups.0
+    if entryName(ACLGroups.i.1) == '-Default-' then iterate
+    e = e + 1
+    ACLSet.e.1 = ACLGroups.i.1
+    ACLSet.e.6 = 'DELETE'
+  end
+  do i = 1 to DefinedACL.2.0
+    e = e + 1
+    do t = 1 to 6
+      ACLSet.e.t = ACLGrp.i.t
+    end
+  end
+  ACLSet.0 = e
+  ACLRoles.0 = DefinedACL.1.0
+  do n = 1 to DefinedACL.1.0
+    ACLRoles.n = DefinedACL.1.n
+  end
+  call zephlink 'DatabaseACLSet', DbId, 'ACLRoles', 'ACLSet'
+  if result <> 0 then do
+    call log 9000, 'SetACL, DatabaseACLSet (set real ACL)'
+    call log 9000, 'list of groups'
+    do i = 1 to DefinedACL.2.0
+      call log 9000, DefinedACL.2.i
+    end
+    call showError
+    call log 9000, 'Not updating ACL - check for blanks at END of group names'
+    return
+  end
+  call log 9000, 'changed ACL in 'fileName
+  return
+
+/* Records the open database as a new definition: its database document and
+   one document per ACL entry and per role of its current ACL. */
+CreateDBEntries: procedure expose (CommonGlobals) CurrentACL. DbDoc. uniqueIdsMade.
+  parse arg server, fileName, listedName
+  call log 4000, 'creating: 'fileName
+  if \createNewDatabaseEntry(server, listedName) then return
+  do i = 1 to CurrentACL.2.0
+    G = CurrentACL.2.i
+    call log 2000, 'ACL       'G'   :'CurrentACL.2.G.2
+    call CreateNewACLEntry G, CurrentACL.2.G.2, CurrentACL.2.G.3, CurrentACL.2.G.4
+  end
+  do n = 1 to CurrentACL.1.0
+    R = CurrentACL.1.n
+    if R == '' then iterate
+    call log 2000, 'Role      'R
+    call CreateNewRoleEntry R, n
+  end
+  return
+
+/* The database document of a new definition; 1 when it was written. Its
+   UNID, unique ID and file name are kept in DbDoc. for the entry and role
+   documents. */
+createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
+  parse arg server, fileName
+  replicaText = SwapReplId(DbId.2.1)
+  flags = DbId.2.2
+  select
+    when wordpos('REPLFLG_PRIORITY_HI', flags) > 0 then priority = 'High'
+    when wordpos('REPLFLG_PRIORITY_MED', flags) > 0 then priority = 'Medium'
+    when wordpos('REPLFLG_PRIORITY_LOW', flags) > 0 then priority = 'Low'
+    otherwise priority = flags
+  end
+  uniqueId = newUniqueId(replicaText)
+  drop DocStem.
+  DocStem.2.0 = 0
+  call addItem 'Form', 'TYPE_TEXT', 'Database'
+  call addItem 'Title', 'TYPE_TEXT', DbId.1
+  call addItem 'ReplicaId', 'TYPE_TEXT', replicaText
+  call addItem 'Priority', 'TYPE_TEXT', priority
+  call addItem 'PurgeInterval', 'TYPE_NUMBER', DbId.2.3
+  call addItem 'Filename', 'TYPE_TEXT', fileName
+  call addItem 'Server', 'TYPE_TEXT', server
+  call addItem 'UniqueId', 'TYPE_TEXT', uniqueId
+  k = addItem('ReplFlags', 'TYPE_TEXT_LIST', '')
+  DocStem.2.k.3.0 = words(flags)
+  do w = 1 to words(flags)
+    DocStem.2.k.3.w = word(flags, w)
+  end
+  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if result <> 0 then do
+    call log 9000, 'createNewDatabaseEntry, DocWrite'
+    call showError
+    return 0
+  end
+  DbDoc.1 = DocStem.7.1
+  DbDoc.2 = DocStem.7.2
+  DbDoc.3 = uniqueId
+  DbDoc.4 = fileName
+  return 1
+
+/* A unique ID no definition has yet: the replica ID, the day and the second,
+   and a counter when that is taken already. */
+newUniqueId: procedure expose (CommonGlobals) uniqueIdsMade.
+  parse arg replicaText
+  base = replicaText'-'date('B')'-'time('S')
+  candidate = base
+  do counter = 2
+    if wordpos(candidate, uniqueIdsMade.0) = 0 then do
+      key.0 = 1
+      key.1.1 = 'TYPE_TEXT'
+      key.1.2 = candidate
+      call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'key', 'noteId'
+      ZEPHLINK_last_error.0 = 0
+      if result <> 0 then leave
+    end
+    candidate = base'-'counter
+  end
+  uniqueIdsMade.0 = uniqueIdsMade.0 candidate
+  return candidate
+
+CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
+  parse arg group, level, createFlag, deleteFlag
+  drop DocStem.
+  DocStem.2.0 = 0
+  call addItem 'Form', 'TYPE_TEXT', 'ACLEntry'
+  call addReference
+  call addItem 'DatabaseName', 'TYPE_TEXT', DbDoc.4
+  call addItem 'Group', 'TYPE_TEXT', group, 'FIELD_SUMMARY FIELD_NAMES'
+  call addItem 'AccessType', 'TYPE_TEXT', substr(level, lastpos('_', level) + 1)
+  call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
+  call addItem 'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE')
+  call addItem 'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE')
+  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if result <> 0 then do
+    call log 9000, 'CreateNewACLEntry, DocWrite'
+    call showError
+  end
+  return
+
+CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
+  parse arg role, slot
+  drop DocStem.
+  DocStem.2.0 = 0
+  call addItem 'Form', 'TYPE_TEXT', 'Role'
+  call addReference
+  call addItem 'DatabaseName', 'TYPE_TEXT', DbDoc.4
+  call addItem 'RoleName', 'TYPE_TEXT', role
+  k = addItem('Group', 'TYPE_TEXT_LIST', '', 'FIELD_SUMMARY FIELD_NAMES')
+  do e = 0 to CurrentACL.1.role.0
+    DocStem.2.k.3.e = CurrentACL.1.role.e
+  end
+  call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
+  call addItem 'RoleNr', 'TYPE_NUMBER', slot
+  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if result <> 0 then do
+    call log 9000, 'CreateNewRoleEntry, DocWrite'
+    call showError
+  end
+  return
+
+yesNo: procedure
+  if arg(1) then return 'YES'
+  return 'NO'
+
+/* Appends a field to DocStem, to be added; returns its position. */
+addItem: procedure expose (CommonGlobals)
+  parse arg name, type, value, flags
+  if flags == '' then flags = 'FIELD_SUMMARY'
+  k = DocStem.2.0 + 1
+  DocStem.2.0 = k
+  DocStem.2.k.1 = name
+  DocStem.2.k.2 = type
+  DocStem.2.k.3 = value
+  DocStem.2.k.4 = flags
+  DocStem.2.k.5 = 'ADD'
+  return k
+
+/* The $REF field: a reference to the definition's database document. */
+addReference: procedure expose (CommonGlobals) DbDoc.
+  k = addItem('$REF', 'TYPE_DOCREF_LIST', '')
+  DocStem.2.k.3.0 = 1
+  DocStem.2.k.3.1.1 = DbDoc.1
+  DocStem.2.k.3.1.2 = DbDoc.2
+  return
+
+/* The value of a field of a definition document; a definition that lacks it
+   cannot be used, and the procedure ends. */
+requiredItem: procedure expose (CommonGlobals)
+  parse arg name
+  call getItemFromDocStem name
+  if QRMIndex = 0 then do
+    call log 11000, 'Did not find 'name' in Document'
+    signal ErrorExit
+  end
+  if GlobalHelpStem.0 = 0 then return ''
+  return GlobalHelpStem.1
+
+/* Finds the field of DocStem with this name (in any case): QRMIndex its
+   position (0: none), QRMError "OK" or "Field not found", GlobalHelpStem.0
+   the number of values and GlobalHelpStem.k the values (texts and numbers;
+   other types give none). */
+getItemFromDocStem: procedure expose (CommonGlobals)
+  parse arg name
+  QRMIndex = 0
+  QRMError = 'Field not found'
+  drop GlobalHelpStem.
+  GlobalHelpStem.0 = 0
+  if \datatype(DocStem.2.0, 'W') then return 0
+  wanted = translate(name)
+  do k = 1 to DocStem.2.0
+    if translate(DocStem.2.k.1) \== wanted then iterate
+    select
+      when DocStem.2.k.2 == 'TYPE_NUMBER' | DocStem.2.k.2 == 'TYPE_TEXT' then do
+        GlobalHelpStem.0 = 1
+        GlobalHelpStem.1 = DocStem.2.k.3
+      end
+      when DocStem.2.k.2 == 'TYPE_TEXT_LIST' then
+        do e = 0 to DocStem.2.k.3.0
+          GlobalHelpStem.e = DocStem.2.k.3.e
+        end
+      otherwise nop
+    end
+    QRMError = 'OK'
+    QRMIndex = k
+    leave
+  end
+  return QRMIndex
+
+/* The text form of a replica ID (8 bytes): its 16 hexadecimal digits, high
+   half first, as two groups of 8 joined by ":". */
+SwapReplId: procedure
+  digits = c2x(reverse(arg(1)))
+  return left(digits, 8)':'substr(digits, 9, 8)
+
+/* Shows the failure in QRMError and the texts ZEPHLINK left, then clears them. */
+showError: procedure expose (CommonGlobals)
+  say QRMError || ' ' || ' : Errorline: ' || SIGL
+  if datatype(ZEPHLINK_last_error.0, 'W') then
+    do k = 1 to ZEPHLINK_last_error.0
+      say 'ERROR: 'ZEPHLINK_last_error.k' (line: 'SIGL')'
+    end
+  ZEPHLINK_last_error.0 = 0
+  return
+
+log: procedure expose LogLevel
+  parse arg number, text
+  if number >= LogLevel then say 'ACLMAN.'number text
+  return

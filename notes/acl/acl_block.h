@@ -1,0 +1,21 @@
+// The ACL as a memory handle (memory.h), the form acl.h hands to callers: a
+// marked block holding the role names and the entries, written whole after
+// every change and read back whole before every call. The layout is private
+// to acl_block.cpp; callers free the block with OSMemFree like any other.
+#pragma once
+
+#include "notes/acl/acl_model.h"
+
+namespace notesrt::acl {
+
+// A new block holding acl; throws StoreError (ERR_MEMORY, ERR_TOO_MANY_HANDLES).
+DHANDLE newAclBlock(const Acl &acl);
+// The ACL a block holds; throws StoreError ERR_ACL_BAD_HANDLE for a handle
+// that is no ACL (bad, freed, another kind of block, damaged contents).
+Acl readAclBlock(DHANDLE handle);
+// Replaces what the block holds, growing it when needed; throws StoreError
+// (ERR_ACL_BAD_HANDLE, ERR_MEMORY, ERR_HANDLE_LOCKED when the caller holds the
+// block locked and it must grow). The block is unchanged on failure.
+void writeAclBlock(DHANDLE handle, const Acl &acl);
+
+}  // namespace notesrt::acl

@@ -1,0 +1,158 @@
+// Opening, updating and reading a view collection. The index is checked with
+// two small reads; only when it must change is a write transaction taken,
+// in which its state is read again, since another handle or process may have
+// brought it up to date meanwhile. Reads of entries and keys each run in one
+// read transaction, so one call sees one version of the index.
+#include "notes/views/collection.h"
+
+#include "notes/api/status.h"
+#include "notes/search/note_context.h"
+#include "notes/store/time_keys.h"
+#include "notes/views/navigation.h"
+
+namespace notesrt::views {
+
+namespace {
+
+using store::Transaction;
+
+// Remembered places per collection, at most; the oldest numbers go first.
+constexpr size_t kMaxRememberedPlaces = 4096;
+
+constexpr DWORD kKnownReadMask = READ_MASK_NOTEID | READ_MASK_NOTECLASS | READ_MASK_INDEXPOSITION |
+                                 READ_MASK_INDENTLEVELS | READ_MASK_INDEXCHILDREN | READ_MASK_SUMMARYVALUES;
+
+void putWord(std::string &out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+void putDword(std::string &out, uint32_t value) {
+  putWord(out, value & 0xFFFF);
+  putWord(out, value >> 16);
+}
+
+// The bytes of one entry as the mask asks, in the order of the mask's bits.
+std::string entryBytes(const EntryRow &row, DWORD mask) {
+  std::string out;
+  if (mask & READ_MASK_NOTEID) putDword(out, row.noteId);
+  if (mask & READ_MASK_NOTECLASS) putWord(out, row.isCategory() ? 0 : NOTE_CLASS_DOCUMENT);
+  if (mask & READ_MASK_INDEXPOSITION) {
+    putDword(out, row.entry);
+    putWord(out, row.level);
+    putWord(out, 0);
+  }
+  if (mask & READ_MASK_INDENTLEVELS) putWord(out, row.level);
+  if (mask & READ_MASK_INDEXCHILDREN) putDword(out, row.members);
+  if (mask & READ_MASK_SUMMARYVALUES) out += row.columns;
+  return out;
+}
+
+void remember(OpenCollection &collection, const EntryRow &row) {
+  if (collection.places.size() >= kMaxRememberedPlaces) collection.places.erase(collection.places.begin());
+  collection.places[row.entry] = RememberedPlace{row.sortKey, row.level};
+}
+
+COLLECTIONPOSITION positionOf(const EntryRow &row) { return COLLECTIONPOSITION{row.entry, row.level, 0}; }
+
+// Where a position stands: the start, its entry, or where its entry was.
+Place placeOf(store::Connection &connection, OpenCollection &collection, const COLLECTIONPOSITION &position) {
+  if (position.Entry == 0) return Place{};
+  if (std::optional<EntryRow> row = entryByNumber(connection, collection.view, position.Entry)) return Place::of(*row);
+  const auto remembered = collection.places.find(position.Entry);
+  if (remembered == collection.places.end()) store::fail(ERR_BAD_POSITION);
+  return Place{false, remembered->second.key, remembered->second.level, std::nullopt};
+}
+
+}  // namespace
+
+std::shared_ptr<const ViewDesign> designOf(db::OpenDatabase &database, NOTEID view, store::NoteRecord *note) {
+  store::NoteRecord record = database.file->loadNote(view);
+  if ((record.noteClass & NOTE_CLASS_VIEW) == 0) store::fail(ERR_NOT_A_VIEW);
+  std::shared_ptr<const ViewDesign> design = cachedDesign(database.absolute, record);
+  if (note != nullptr) *note = std::move(record);
+  return design;
+}
+
+void prepareIndex(db::OpenDatabase &database, const ViewDesign &design, WORD openFlags) {
+  store::DatabaseFile &file = *database.file;
+  store::Connection &connection = file.connection();
+  const IndexState state = readIndexState(connection, design.noteId);
+  if (!state.exists && (openFlags & OPEN_DO_NOT_CREATE)) store::fail(ERR_NO_VIEW_INDEX);
+  const bool rebuild = !state.follows(design) || (openFlags & OPEN_REBUILD_INDEX);
+  const bool update = !rebuild && !(openFlags & OPEN_NOUPDATE) && state.untilKey < lastChangeOf(connection);
+  if (!rebuild && !update) return;
+  if (file.readOnly()) {
+    // A file that may only be read keeps the index it has, if it fits the design.
+    if (!state.follows(design)) store::fail(ERR_DB_READONLY);
+    return;
+  }
+  const search::DatabaseFacts facts = search::factsOf(file, database.canonical);
+  Transaction transaction(connection, Transaction::Kind::Write);
+  const IndexState now = readIndexState(connection, design.noteId);
+  if ((openFlags & OPEN_REBUILD_INDEX) || !now.follows(design)) rebuildIndex(connection, design, facts);
+  else if (now.untilKey < lastChangeOf(connection)) updateIndex(connection, design, facts, now);
+  dropOrphanIndexes(connection);
+  transaction.commit();
+}
+
+ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, COLLECTIONPOSITION *position,
+                        WORD skipNavigator, DWORD skipCount, WORD returnNavigator, DWORD returnCount,
+                        DWORD returnMask) {
+  if (position == nullptr || (returnMask & kKnownReadMask) == 0) store::fail(ERR_BAD_PARAMETER);
+  if (!knownNavigator(skipNavigator) || !knownNavigator(returnNavigator)) store::fail(ERR_BAD_NAVIGATOR);
+  store::Connection &connection = database.file->connection();
+  Transaction transaction(connection, Transaction::Kind::Read);
+  ReadOutcome out;
+  Walker walker(connection, collection.view);
+  Place place = placeOf(connection, collection, *position);
+  std::optional<EntryRow> last;  // the entry the position ends on
+  bool reached = true;
+  if (skipNavigator != NAVIGATE_CURRENT) {
+    for (DWORD i = 0; i < skipCount; ++i) {
+      std::optional<EntryRow> row = walker.step(skipNavigator, place);
+      if (!row) {
+        reached = false;
+        break;
+      }
+      ++out.skipped;
+      place = Place::of(*row);
+      last = std::move(row);
+    }
+  }
+  std::optional<EntryRow> row;
+  if (reached && returnCount > 0) row = out.skipped > 0 ? place.row : walker.step(NAVIGATE_CURRENT, place);
+  while (row) {
+    const std::string bytes = entryBytes(*row, returnMask);
+    if (out.buffer.size() + bytes.size() > MAXREADENTRIESBUFFER) {
+      out.signals |= SIGNAL_MORE_TO_DO;
+      break;
+    }
+    out.buffer += bytes;
+    ++out.returned;
+    place = Place::of(*row);
+    last = std::move(row);
+    if (out.returned >= returnCount || returnNavigator == NAVIGATE_CURRENT) break;
+    row = walker.step(returnNavigator, place);
+  }
+  transaction.commit();
+  if (last) {
+    remember(collection, *last);
+    *position = positionOf(*last);
+  }
+  return out;
+}
+
+bool findKeys(db::OpenDatabase &database, OpenCollection &collection, const std::vector<KeyValue> &keys,
+              WORD findFlags, COLLECTIONPOSITION *position, DWORD *matches) {
+  store::Connection &connection = database.file->connection();
+  Transaction transaction(connection, Transaction::Kind::Read);
+  const KeyMatches found = findByKey(connection, *collection.design, keys, findFlags);
+  transaction.commit();
+  if (found.count == 0) return false;
+  remember(collection, *found.first);
+  if (position != nullptr) *position = positionOf(*found.first);
+  if (matches != nullptr) *matches = found.count;
+  return true;
+}
+
+}  // namespace notesrt::views

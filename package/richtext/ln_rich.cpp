@@ -1,0 +1,157 @@
+// LNRich: the working buffer of a rich-text field (growth in 45000-byte steps,
+// appends, inserts, iteration) and the segmenting that turns it into Notes
+// items of whole records.
+#include "package/richtext/ln_rich.h"
+
+#include <cstring>
+
+#include "notes/api/note.h"
+#include "package/core/error_context.h"
+#include "package/richtext/cd_record.h"
+
+namespace talvorin {
+
+LNRich::LNRich(std::string_view name, uint16_t type, uint16_t flags)
+    : LNField(name, type, static_cast<uint16_t>(flags & kRichFlagMask)) {}
+
+int32_t LNRich::create(std::string_view name, const void *bytes, size_t count, uint16_t type, bool typed,
+                       uint16_t flags, std::unique_ptr<LNRich> *out) {
+  if (name.size() > kMaxFieldNameLength) return fieldFailure(kFieldNameTooLong, "LNField Field name too long");
+  std::unique_ptr<LNRich> rich(new LNRich(name, type, flags));
+  if (bytes == nullptr) count = 0;
+  if (typed) {
+    rich->setTypedForm(true);
+    rich->appendBytes(bytes, count);
+  } else if (count > 0) {
+    rich->appendValue(std::string(static_cast<const char *>(bytes), count));
+  }
+  *out = std::move(rich);
+  return 0;
+}
+
+void LNRich::dump(std::ostream &out) {
+  LNField::dump(out);
+  loadWorkingBuffer();
+  for (const uint8_t *record = firstRecord(); record != nullptr; record = nextRecord()) {
+    const CdKindInfo *info = cdKindInfo(cdRecordKind(record, used_ - cursor_));
+    out << "      Record: " << (info != nullptr ? info->name : "unknown") << "\n";
+  }
+}
+
+size_t LNRich::totalLength() {
+  if (inTypedForm()) return used_;
+  size_t total = 0;
+  for (uint32_t n = 1; n <= rawValueCount(); ++n) total += rawValue(n)->size();
+  return total;
+}
+
+size_t LNRich::stepAt(size_t offset) const {
+  const size_t remaining = used_ - offset;
+  const uint8_t *record = buffer_.data() + offset;
+  const uint32_t length = cdRecordLength(record, remaining);
+  if (length < cdHeaderSize(cdHeaderForm(cdGetWord(record))) || length >= remaining) return remaining;
+  return std::min<size_t>(length + (length & 1u), remaining);
+}
+
+const uint8_t *LNRich::start() {
+  if (!inTypedForm() || used_ == 0) return nullptr;
+  cursor_ = 0;
+  return buffer_.data();
+}
+
+const uint8_t *LNRich::nextRecord() {
+  if (cursor_ == kNoCursor || used_ == 0) return nullptr;
+  const size_t candidate = cursor_ + stepAt(cursor_);
+  if (candidate >= used_) return nullptr;
+  cursor_ = candidate;
+  return buffer_.data() + cursor_;
+}
+
+void LNRich::reserveFor(size_t extra) {
+  size_t capacity = capacity_;
+  while (capacity < used_ + extra) capacity += kRichSegmentSize;
+  if (capacity == capacity_) return;
+  buffer_.resize(capacity);
+  capacity_ = capacity;
+}
+
+void LNRich::appendRecord(const uint8_t *record, size_t available) {
+  const size_t length = std::min<size_t>(cdRecordLength(record, available), available);
+  if (length < 2) return;
+  const size_t step = length + (length & 1u);
+  reserveFor(step);
+  std::memcpy(buffer_.data() + used_, record, length);
+  if (step != length) buffer_[used_ + length] = 0;
+  used_ += step;
+}
+
+void LNRich::appendBytes(const void *bytes, size_t count) {
+  if (count == 0) return;
+  reserveFor(count);
+  std::memcpy(buffer_.data() + used_, bytes, count);
+  used_ += count;
+}
+
+int32_t LNRich::insertRecordAtCursor(const uint8_t *record, size_t available) {
+  if (cursor_ == kNoCursor) {
+    addErrorText("LNRich: Failure due to lack of data to work with");
+    setErrorCode(kRichNoData);
+    return kRichNoData;
+  }
+  const size_t length = std::min<size_t>(cdRecordLength(record, available), available);
+  if (length < 2) return 0;
+  const size_t step = length + (length & 1u);
+  size_t capacity = capacity_;
+  while (capacity < used_ + step) capacity += kRichSegmentSize;
+  std::vector<uint8_t> grown(capacity);
+  std::memcpy(grown.data(), buffer_.data(), cursor_);
+  std::memcpy(grown.data() + cursor_, record, length);
+  if (step != length) grown[cursor_ + length] = 0;
+  std::memcpy(grown.data() + cursor_ + step, buffer_.data() + cursor_, used_ - cursor_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+  used_ += step;
+  return 0;
+}
+
+void LNRich::loadWorkingBuffer() {
+  if (inTypedForm()) return;
+  std::vector<uint8_t> buffer(totalLength());
+  size_t offset = 0;
+  for (uint32_t n = 1; n <= rawValueCount(); ++n) {
+    const std::string &segment = *rawValue(n);
+    std::memcpy(buffer.data() + offset, segment.data(), segment.size());
+    offset += segment.size();
+  }
+  buffer_ = std::move(buffer);
+  capacity_ = used_ = offset;
+  cursor_ = kNoCursor;
+  clearValues();
+  setTypedForm(true);
+}
+
+int32_t LNRich::synchronize() {
+  if (!inTypedForm()) return 0;
+  clearValues();
+  size_t segmentStart = 0;
+  size_t segmentSize = 0;
+  for (size_t offset = 0; offset < used_;) {
+    const size_t step = stepAt(offset);
+    if (segmentSize != 0 && segmentSize + step > kRichSegmentSize) {
+      appendValue(std::string(reinterpret_cast<const char *>(buffer_.data() + segmentStart), segmentSize));
+      segmentStart = offset;
+      segmentSize = 0;
+    }
+    segmentSize += step;
+    offset += step;
+  }
+  if (segmentSize != 0)
+    appendValue(std::string(reinterpret_cast<const char *>(buffer_.data() + segmentStart), segmentSize));
+  std::vector<uint8_t>().swap(buffer_);
+  capacity_ = used_ = 0;
+  cursor_ = kNoCursor;
+  setTypedForm(false);
+  return 0;
+}
+
+}  // namespace talvorin
