@@ -2,13 +2,15 @@
 # missing first (apt-get, with sudo when not root).
 #   make demo   build, install into ./stage, run the sample job on a fresh data directory
 #   make test   build and run every test
+#   make test-sanitized   the same under AddressSanitizer and UBSan (build-sanitized),
+#                         then short libFuzzer runs of the fuzz targets (build-fuzz, clang)
 BUILD ?= $(CURDIR)/build
 PREFIX ?= $(CURDIR)/stage
 DEMO_DATA ?= $(CURDIR)/demo-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev
 
-.PHONY: demo test setup build install clean
+.PHONY: demo test test-sanitized setup build install clean
 
 setup:
 	@missing=""; \
@@ -34,5 +36,13 @@ demo: install
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+test-sanitized: setup
+	cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON
+	cmake --build $(SANITIZED_BUILD) -j$(JOBS)
+	ctest --test-dir $(SANITIZED_BUILD) --output-on-failure -j$(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON -DTALVORIN_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
+	ctest --test-dir $(FUZZ_BUILD) -R '^fuzz/' --output-on-failure -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(PREFIX) $(DEMO_DATA)
+	rm -rf $(BUILD) $(SANITIZED_BUILD) $(FUZZ_BUILD) $(PREFIX) $(DEMO_DATA)

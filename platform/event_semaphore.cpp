@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 
@@ -71,11 +72,37 @@ ApiRet EventSemaphore::reset() {
 
 bool EventSemaphore::posted() const { return valid() && shared()->state.load() == 1; }
 
+namespace {
+
+// A post usually follows within microseconds (the peer answers a request), so
+// a waiter first spins briefly: going to sleep and being woken costs far more
+// than the answer itself. The spin is bounded, so an idle waiter sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+bool spinUntilPosted(const std::atomic<uint32_t> &state) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (unsigned i = 1;; ++i) {
+    if (state.load(std::memory_order_acquire) != 0) return true;
+    relax();
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
+}  // namespace
+
 ApiRet EventSemaphore::wait(int64_t timeoutMs) {
   if (!valid()) return ERROR_INVALID_HANDLE;
   Shared *s = shared();
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  static const bool spinning = std::thread::hardware_concurrency() > 1;  // asked once: it reads /sys
+  if (timeoutMs != 0 && spinning && s->state.load() == 0) spinUntilPosted(s->state);
   while (s->state.load() == 0) {
     timespec remaining{};
     const timespec *timeout = nullptr;
