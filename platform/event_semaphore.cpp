@@ -86,11 +86,12 @@ inline void relax() {
 }
 
 bool spinUntilPosted(const std::atomic<uint32_t> &state) {
+  // The clock is read only every 256 turns: reading it costs more than a turn.
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (unsigned i = 1;; ++i) {
     if (state.load(std::memory_order_acquire) != 0) return true;
     relax();
-    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return false;
+    if ((i & 255) == 0 && std::chrono::steady_clock::now() >= until) return false;
   }
 }
 
@@ -99,10 +100,11 @@ bool spinUntilPosted(const std::atomic<uint32_t> &state) {
 ApiRet EventSemaphore::wait(int64_t timeoutMs) {
   if (!valid()) return ERROR_INVALID_HANDLE;
   Shared *s = shared();
+  if (s->state.load() != 0) return NO_ERROR;
+  static const bool spinning = std::thread::hardware_concurrency() > 1;  // asked once: it reads /sys
+  if (timeoutMs != 0 && spinning && spinUntilPosted(s->state)) return NO_ERROR;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  static const bool spinning = std::thread::hardware_concurrency() > 1;  // asked once: it reads /sys
-  if (timeoutMs != 0 && spinning && s->state.load() == 0) spinUntilPosted(s->state);
   while (s->state.load() == 0) {
     timespec remaining{};
     const timespec *timeout = nullptr;

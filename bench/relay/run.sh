@@ -11,11 +11,17 @@ stage="$build/stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-pingpong=$("$build/bench/relay/relay_pingpong" 200000)
-set -- $(cd "$data" && NOTES_DATA="$data" LD_LIBRARY_PATH="$stage/lib:$build/bench/relay" \
-         PATH="$stage/bin:$PATH" regina "$here/relay_bench.rexx" "$calls")
-relay=$1
-inproc=$2
+# Best of three runs of each: the figures are rates, and a busy machine only
+# ever makes them lower.
+pingpong=0 relay=0 inproc=0
+for run in 1 2 3; do
+  p=$("$build/bench/relay/relay_pingpong" 200000)
+  set -- $(cd "$data" && NOTES_DATA="$data" LD_LIBRARY_PATH="$stage/lib:$build/bench/relay" \
+           PATH="$stage/bin:$PATH" regina "$here/relay_bench.rexx" "$calls")
+  [ "$p" -gt "$pingpong" ] && pingpong=$p
+  [ "$1" -gt "$relay" ] && relay=$1
+  [ "$2" -gt "$inproc" ] && inproc=$2
+done
 awk -v r="$relay" -v i="$inproc" -v p="$pingpong" 'BEGIN {
   tr = 1e6 / r; ti = 1e6 / i; tp = 1e6 / p;
   budget = ti + 1.5 * 2 * tp;
