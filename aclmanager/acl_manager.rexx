@@ -10,11 +10,12 @@ if LogLevel = '' | \datatype(LogLevel, 'N') then LogLevel = 0
 
 version = '1.03b'
 MainViewName = '$ByReplica'
+EntryViewName = '$EntriesByUniqueId'
 ServerName = 'not defined'
 CommonGlobals = 'SIGL DbId. DbId GlobalHelpStem. ACLManDbId. ACLManDbId ' ||,
                 'DocStem. DocStem QRMIndex QRMError LogLevel ZEPHLINK_last_error.'
 drop DbId. GlobalHelpStem. ACLManDbId. DocStem. ZEPHLINK_last_error.
-drop CurrentACL. DefinedACL. listDatabaseDb. DbDoc. uniqueIdsMade.
+drop CurrentACL. DefinedACL. listDatabaseDb. DbDoc. uniqueIdsMade. EntryView. EntryPos.
 DbId = ''
 ACLManDbId = ''
 QRMIndex = 0
@@ -42,6 +43,8 @@ if result <> 0 then do
   call log 8000, 'ACL Manager Database not found, please check commandline'
   signal term
 end
+
+call readEntryView EntryViewName
 
 call log 1000, 'reading database information on server'
 QRMError = 'Main, DatabaseFind'
@@ -140,7 +143,8 @@ useManagerDatabase: procedure expose (CommonGlobals)
    that lists this server is its own: its ACL is applied when the current one
    differs. Without one, a definition with an identical ACL gets this server
    added. Returns 1 when neither exists, and a new definition is to be made. */
-checkDefinitions: procedure expose (CommonGlobals) ServerName FileName CurrentACL. DefinedACL. listDatabaseDb. DbDoc.
+checkDefinitions: procedure expose (CommonGlobals) ServerName FileName CurrentACL. DefinedACL. listDatabaseDb. DbDoc.,
+                                   EntryView. EntryPos. EntryViewName
   parse arg n
   own = 0
   do j = 1 to n
@@ -216,7 +220,7 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
   /* The key lookup alone answers the usual cases (none, one); only several
      definitions need the view read whole, to take them in view order. */
   call zephlink 'DatabaseSearchByView', ACLManDbId, viewName, 'SearchKey', 'firstId', 'hitNum'
-  if result = 1028 then return 0
+  if result = 1028 then if \viewMissing() then return 0
   if result <> 0 then do
     call showError
     return -1
@@ -228,7 +232,7 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
   else do
     call zephlink 'DatabaseView', ACLManDbId, viewName, 'ViewStem', '', 'SearchKey', 'indexSpot', 'hitNum',,
                   'FIND_CASE_INSENSITIVE'
-    if result = 1028 then return 0
+    if result = 1028 then if \viewMissing() then return 0
     if result <> 0 then do
       call showError
       return -1
@@ -257,6 +261,15 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
     listDatabaseDb.0 = j
   end
   return listDatabaseDb.0
+
+/* 1 when the view search that just failed with 1028 found no view (rather
+   than no document for its key). */
+viewMissing: procedure expose ZEPHLINK_last_error.
+  if \datatype(ZEPHLINK_last_error.0, 'W') then return 0
+  do k = 1 to ZEPHLINK_last_error.0
+    if left(ZEPHLINK_last_error.k, 21) == 'Error locating view: ' then return 1
+  end
+  return 0
 
 /* The open database's ACL into CurrentACL. (left empty when it cannot be read). */
 getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
@@ -296,7 +309,7 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
 /* The ACL a definition describes, from its ACLEntry and Role documents, into
    DefinedACL.. Role documents with a slot number take their slots first; a
    role without one gets the lowest slot still free, written back into it. */
-getDefinedACL: procedure expose (CommonGlobals) DefinedACL.
+getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos. EntryViewName
   parse arg uniqueId
   drop DefinedACL.
   DefinedACL.1.0 = 80
@@ -304,12 +317,14 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL.
     DefinedACL.1.n = ''
   end
   entries = 0
-  formula = 'SELECT Form != "Database" & UniqueID ="'formulaString(uniqueId)'"'
-  call zephlink 'DatabaseSearch', ACLManDbId, 'DocId', formula, '', 'Doc_CLASS_DATA'
-  if result <> 0 then do
-    call log 9000, 'getDefinedACL, DatabaseSearch'
-    call showError
-    DocId.0 = 0
+  if \entryDocuments(uniqueId) then do
+    formula = 'SELECT Form != "Database" & UniqueID ="'formulaString(uniqueId)'"'
+    call zephlink 'DatabaseSearch', ACLManDbId, 'DocId', formula, '', 'Doc_CLASS_DATA'
+    if result <> 0 then do
+      call log 9000, 'getDefinedACL, DatabaseSearch'
+      call showError
+      DocId.0 = 0
+    end
   end
   unnumbered = 0
   do d = 1 to DocId.0
@@ -371,6 +386,54 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL.
       G = DefinedACL.1.R.k
       if symbol('DefinedACL.2.G.5') == 'VAR' then DefinedACL.2.G.5 = overlay('1', DefinedACL.2.G.5, n)
     end
+  end
+  return
+
+/* The entry and role documents of a definition from the view of them by
+   unique ID, read once at the start (so that a run costs the same for every
+   database, however many definitions there are): the key lookup gives the
+   first document and the count, the view read at the start those after it.
+   Fills DocId. as the formula search does; 0 when the view cannot answer
+   (no such view, or a definition written during this run): then the caller
+   searches by formula. */
+entryDocuments: procedure expose (CommonGlobals) DocId. EntryView. EntryPos. EntryViewName
+  parse arg uniqueId
+  if EntryView.0 < 0 then return 0
+  key.0 = 1
+  key.1.1 = 'TYPE_TEXT'
+  key.1.2 = uniqueId
+  call zephlink 'DatabaseSearchByView', ACLManDbId, EntryViewName, 'key', 'firstId', 'count'
+  if result = 1028 then if \viewMissing() then do
+    DocId.0 = 0
+    return 1
+  end
+  ZEPHLINK_last_error.0 = 0
+  if result <> 0 then return 0
+  at = c2x(firstId)
+  if symbol('EntryPos.at') \== 'VAR' then return 0
+  first = EntryPos.at
+  if first + count - 1 > EntryView.0 then return 0
+  do d = 1 to count
+    p = first + d - 1
+    DocId.d = EntryView.p
+  end
+  DocId.0 = count
+  return 1
+
+/* Reads the view of the entry and role documents by unique ID into
+   EntryView. (EntryView.0 = -1 when the manager database has no such view)
+   and the position of each document into EntryPos.. */
+readEntryView: procedure expose (CommonGlobals) EntryView. EntryPos.
+  parse arg viewName
+  call zephlink 'DatabaseView', ACLManDbId, viewName, 'EntryView'
+  if result <> 0 then do
+    EntryView.0 = -1
+    ZEPHLINK_last_error.0 = 0
+    return
+  end
+  do p = 1 to EntryView.0
+    at = c2x(EntryView.p)
+    EntryPos.at = p
   end
   return
 

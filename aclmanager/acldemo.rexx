@@ -1,5 +1,5 @@
 /* acldemo.rexx: makes an empty ACL manager database for korvante in the Notes
-   data directory, with the two views the ACL manager looks definitions up in.
+   data directory, with the views the ACL manager looks definitions up in.
    Usage: regina acldemo.rexx [file]   (default ACLDEMO.NSF)
    The forms of its documents (Database, ACLEntry, Role) and how to write
    definitions: docs/guide/09-acl-manager.md. */
@@ -21,6 +21,10 @@ if zephlink('DatabaseInfoSet', db, 'ACL Manager') <> 0 then call failed 'Databas
 call makeView '$ByReplica', 'SELECT Form = "Database"', 'ReplicaId UniqueId', 'SORT_ASCENDING|SORT_ASCENDING'
 /* Database documents by their unique ID. */
 call makeView '$UniqueId', 'SELECT Form = "Database"', 'UniqueId', 'SORT_ASCENDING'
+/* The ACLEntry and Role documents of the definitions by unique ID (without
+   it korvante finds them by a formula search, at a cost that grows with the
+   size of the manager database for every database it checks). */
+call makeView '$EntriesByUniqueId', 'SELECT Form != "Database"', 'UniqueID', 'SORT_ASCENDING'
 
 call zephlink 'DatabaseClose', db
 call zephlink 'NotesTerm'

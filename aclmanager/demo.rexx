@@ -21,8 +21,15 @@ call step 'Setting up the server Srv1 of the organization Acme in' data
 address system 'talvorin-setup --organization Acme --server Srv1 --user "Ann Lee"' data '>/dev/null'
 if rc <> 0 then call stop 'talvorin-setup failed'
 
+call step 'Making the ACL manager database ACLDEMO.NSF'
+address system 'regina' share'/acldemo.rexx'
+if rc <> 0 then call stop 'acldemo.rexx failed'
+
+call step 'Making three databases with different ACLs'
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
 call check zephlink('NotesInit', 'QUIET'), 'NotesInit'
+call check zephlink('DatabaseOpen', 'ACLDEMO.NSF', 'manager'), 'DatabaseOpen ACLDEMO.NSF'
+call zephlink 'DatabaseClose', manager
 call sampleDatabase 'sales.nsf', 'Sales', '-Default- EDITOR', 'CN=Ann Lee/O=Acme MANAGER'
 call sampleDatabase 'hr.nsf', 'Human Resources', '-Default- READER', 'CN=Ann Lee/O=Acme MANAGER',,
                     'Payroll Clerks EDITOR'
@@ -30,9 +37,7 @@ call sampleDatabase 'projects/plans.nsf', 'Plans', '-Default- AUTHOR', 'CN=Srv1/
                     'Project Leads EDITOR [Leads]', 'Ann Lee/Acme EDITOR [Leads] [Budget]'
 call zephlink 'NotesTerm'
 
-call step 'Making the ACL manager database ACLDEMO.NSF and two definitions (sales.nsf, hr.nsf)'
-address system 'regina' share'/acldemo.rexx'
-if rc <> 0 then call stop 'acldemo.rexx failed'
+call step 'Writing two definitions (sales.nsf, hr.nsf) with acl_definitions.rexx'
 address system 'regina' share'/examples/acl_definitions.rexx'
 if rc <> 0 then call stop 'acl_definitions.rexx failed'
 
@@ -48,11 +53,17 @@ exit 0
 
 /* sampleDatabase file, title, entry, ...: a database whose ACL holds exactly
    these entries ("name LEVEL [role] ..."; the roles are given names first). */
-sampleDatabase: procedure
+sampleDatabase: procedure expose manager.
   parse arg file, title
   call check zephlink('DatabaseCreate', file), 'DatabaseCreate' file
   call check zephlink('DatabaseOpen', file, 'db'), 'DatabaseOpen' file
   call check zephlink('DatabaseInfoSet', db, title), 'DatabaseInfoSet' file
+  /* Two processes that make databases in one second may give them the same
+     replica ID; these are no replicas of the manager database. */
+  if db.2.1 == manager.2.1 then do
+    db.2.1 = d2c((c2d(left(db.2.1, 1)) + 1) // 256) || substr(db.2.1, 2)
+    call check zephlink('DatabaseReplicaInfoSet', db, 'db.2'), 'DatabaseReplicaInfoSet' file
+  end
   call check zephlink('DatabaseACLGet', db, 'roles', 'old'), 'DatabaseACLGet' file
   e = 0
   do i = 1 to old.0

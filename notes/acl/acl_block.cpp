@@ -135,7 +135,7 @@ Acl readAclBlock(DHANDLE handle) {
   if (header.dword() != kMark) fail(ERR_ACL_BAD_HANDLE);
   const DWORD count = header.dword();
   const DWORD used = header.dword();
-  if (used > size || count == 0) fail(ERR_ACL_BAD_HANDLE);
+  if (used > size || used < kHeaderSize || count == 0) fail(ERR_ACL_BAD_HANDLE);
   Reader in(block.bytes() + kHeaderSize, used - kHeaderSize);
   std::array<std::string, kRoleCount> roles;
   for (std::string &role : roles) role = in.text(in.byte());

@@ -5,6 +5,7 @@
 #include "notes/formula/compiler.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "notes/api/status.h"
@@ -170,7 +171,12 @@ class Parser {
     const TokenKind kind = peek().kind;
     if (kind != TokenKind::Minus && kind != TokenKind::Plus && kind != TokenKind::Not)
       return listOnly ? primary() : list();
+    // A sign counts as the parenthesis it gets in the canonical text too:
+    // "--a" is written "-(-a)", and what compiles here must compile again
+    // from that text. A sign already before "(" has its parenthesis.
     Nesting nesting(depth_);
+    std::optional<Nesting> parenthesis;
+    if (peek(1).kind != TokenKind::OpenParen) parenthesis.emplace(depth_);
     if (depth_ > kMaxNesting) return fail(ERR_FORMULA_TOO_DEEP, peek());
     ++pos_;
     const std::size_t start = writer_.size();

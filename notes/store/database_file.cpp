@@ -182,6 +182,31 @@ class TemporaryFile {
   std::string path_;
 };
 
+// The items of a page of notes (ascending NOTEIDs) read by one scan of the
+// NOTEID range the page spans, when the page fills most of that range; false
+// (nothing read) when it is sparse, so that each note is better read alone.
+bool readItemsOfPage(Connection &connection, std::vector<NoteRecord> &notes) {
+  if (notes.empty()) return true;
+  const NOTEID first = notes.front().id, last = notes.back().id;
+  constexpr NOTEID kDenseEnough = 2;  // NOTEIDs in the range per note of the page, at most
+  if ((last - first) / kNoteIdStep + 1 > kDenseEnough * notes.size()) return false;
+  Query items(connection,
+              "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 "
+              "ORDER BY noteid, position");
+  items.bind(1, first).bind(2, last);
+  size_t at = 0;
+  while (items.step()) {
+    const NOTEID id = static_cast<NOTEID>(items.integer(0));
+    while (at < notes.size() && notes[at].id < id) ++at;
+    if (at == notes.size()) break;
+    if (notes[at].id != id) continue;  // a note of the range that is not in the page
+    if (notes[at].items.empty()) notes[at].items.reserve(8);
+    notes[at].items.push_back(makeItem(items.blob(1), static_cast<WORD>(items.integer(2)),
+                                       static_cast<WORD>(items.integer(3)), items.blob(4)));
+  }
+  return true;
+}
+
 }  // namespace
 
 StoredItem makeItem(std::string_view name, WORD flags, WORD type, std::string_view value) {
@@ -652,7 +677,8 @@ std::vector<NoteRecord> DatabaseFile::changedPage(WORD classMask, int64_t sinceK
       query.bind(1, sinceKey).bind(2, classMask).bind(3, afterId).bind(4, static_cast<int64_t>(limit));
       while (std::optional<NoteRecord> note = readNoteRow(query)) notes.push_back(std::move(*note));
     }
-    for (NoteRecord &note : notes) note.items = readItems(note.id);
+    if (!readItemsOfPage(*connection_, notes))
+      for (NoteRecord &note : notes) note.items = readItems(note.id);
     transaction.commit();
     if (untilKey) *untilKey = std::max(header.lastChange, sinceKey);
     return notes;

@@ -1,6 +1,7 @@
 // Read-only checks of a would-be database file: the raw header bytes first
-// (without SQLite, so that any file can be looked at safely), then SQLite on a
-// read-only connection for the format version and header row. Opening for
+// (through SQLite's file layer only, never its database engine, so that any
+// file can be looked at safely), then SQLite on a read-only connection for the
+// format version and header row. Opening for
 // writing is database_file.cpp's business, after this probe has passed.
 #include "notes/store/file_probe.h"
 
@@ -8,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "notes/api/status.h"
 #include "notes/store/schema.h"
@@ -28,18 +31,43 @@ uint32_t bigEndian(const unsigned char *p, int bytes) {
   return value;
 }
 
-class FileDescriptor {
+// A file opened through SQLite's own file layer and closed with it. SQLite's
+// close keeps the descriptor open while other connections of this process
+// hold locks on the file: POSIX locks belong to the process, and a plain
+// close() of any descriptor of the file would drop every one of them, so that
+// other processes could checkpoint and reset the log under those connections.
+class SqliteFile {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
+  explicit SqliteFile(const std::string &path)
+      : vfs_(sqlite3_vfs_find(nullptr)),
+        name_(sqlite3_create_filename(path.c_str(), "", "", 0, nullptr)),
+        bytes_(new char[vfs_->szOsFile]()) {
+    if (name_ == nullptr) fail(ERR_MEMORY);
+    int outFlags = 0;
+    opened_ = vfs_->xOpen(vfs_, name_, file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
   }
-  FileDescriptor(const FileDescriptor &) = delete;
-  FileDescriptor &operator=(const FileDescriptor &) = delete;
-  int get() const { return fd_; }
+  ~SqliteFile() {
+    if (file()->pMethods != nullptr) file()->pMethods->xClose(file());
+    sqlite3_free_filename(name_);
+  }
+  SqliteFile(const SqliteFile &) = delete;
+  SqliteFile &operator=(const SqliteFile &) = delete;
+  bool ok() const { return opened_ == SQLITE_OK && file()->pMethods != nullptr; }
+  // Reads up to size bytes from offset 0; the number read.
+  size_t readHeader(unsigned char *buffer, size_t size, int64_t fileSize) {
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(fileSize, static_cast<int64_t>(size)));
+    if (wanted == 0) return 0;
+    if (file()->pMethods->xRead(file(), buffer, static_cast<int>(wanted), 0) != SQLITE_OK) fail(ERR_DB_IO);
+    return wanted;
+  }
 
  private:
-  int fd_;
+  sqlite3_file *file() const { return reinterpret_cast<sqlite3_file *>(bytes_.get()); }
+
+  sqlite3_vfs *vfs_;
+  sqlite3_filename name_;
+  std::unique_ptr<char[]> bytes_;
+  int opened_ = SQLITE_CANTOPEN;
 };
 
 STATUS statusOfErrno(int error) {
@@ -56,21 +84,15 @@ STATUS statusOfErrno(int error) {
 
 // The header bytes: foreign files are ERR_NOT_NSF, ours cut short ERR_DAMAGED_DB.
 void checkRawHeader(const std::string &path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) fail(statusOfErrno(errno));
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) fail(statusOfErrno(errno));
+  if (stat(path.c_str(), &info) != 0) fail(statusOfErrno(errno));
   if (S_ISDIR(info.st_mode)) fail(ERR_IS_DIRECTORY);
   if (!S_ISREG(info.st_mode)) fail(ERR_NOT_NSF);
+  if (access(path.c_str(), R_OK) != 0) fail(statusOfErrno(errno));
+  SqliteFile file(path);
+  if (!file.ok()) fail(ERR_DB_IO);
   unsigned char header[kHeaderSize];
-  size_t have = 0;
-  while (have < kHeaderSize) {
-    const ssize_t got = pread(fd.get(), header + have, kHeaderSize - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(ERR_DB_IO);
-    if (got == 0) break;
-    have += static_cast<size_t>(got);
-  }
+  const size_t have = file.readHeader(header, kHeaderSize, static_cast<int64_t>(info.st_size));
   const bool magic = have >= sizeof kSqliteMagic && std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) == 0;
   if (!magic) fail(ERR_NOT_NSF);
   if (have < kHeaderSize) fail(ERR_DAMAGED_DB);

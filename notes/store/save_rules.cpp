@@ -37,7 +37,8 @@ bool hasDisallowedDuplicates(const std::vector<StoredItem> &items) {
   for (const StoredItem &item : items) typesByName[folded(item.name)].push_back(item.type());
   for (const auto &[name, types] : typesByName) {
     if (types.size() < 2) continue;
-    const bool oneType = std::ranges::all_of(types, [&](WORD t) { return t == types.front(); });
+    const WORD first = types.front();  // a lambda may not name a structured binding before C++20 in clang 14
+    const bool oneType = std::ranges::all_of(types, [first](WORD t) { return t == first; });
     if (!oneType || !isMultiItemType(types.front())) return true;
   }
   return false;

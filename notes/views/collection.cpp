@@ -1,8 +1,9 @@
 // Opening, updating and reading a view collection. The index is checked with
 // two small reads; only when it must change is a write transaction taken,
 // in which its state is read again, since another handle or process may have
-// brought it up to date meanwhile. Reads of entries and keys each run in one
-// read transaction, so one call sees one version of the index.
+// brought it up to date meanwhile. A read of entries runs in one read
+// transaction and a key lookup is one statement, so one call sees one version
+// of the index.
 #include "notes/views/collection.h"
 
 #include "notes/api/status.h"
@@ -144,10 +145,8 @@ ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, 
 
 bool findKeys(db::OpenDatabase &database, OpenCollection &collection, const std::vector<KeyValue> &keys,
               WORD findFlags, COLLECTIONPOSITION *position, DWORD *matches) {
-  store::Connection &connection = database.file->connection();
-  Transaction transaction(connection, Transaction::Kind::Read);
-  const KeyMatches found = findByKey(connection, *collection.design, keys, findFlags);
-  transaction.commit();
+  // One statement: it reads one version of the index by itself.
+  const KeyMatches found = findByKey(database.file->connection(), *collection.design, keys, findFlags);
   if (found.count == 0) return false;
   remember(collection, *found.first);
   if (position != nullptr) *position = positionOf(*found.first);

@@ -32,8 +32,7 @@ struct KeyMatches {
 
 // The document entries of design's index that match keys (one per sorted
 // column from the left; ERR_BAD_KEY when there are more keys than sorted
-// columns) under findFlags (FIND_ of view.h). Reads through connection; the
-// caller holds a read transaction.
+// columns) under findFlags (FIND_ of view.h), read by one statement.
 KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, const std::vector<KeyValue> &keys,
                      WORD findFlags);
 

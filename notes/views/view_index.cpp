@@ -224,8 +224,10 @@ class EntryWriter {
   void removeDocument(NOTEID noteId) {
     std::vector<std::pair<std::string, std::string>> rows;  // key, prefixes
     {
+      // By the index of documents: the planner left alone may walk the whole view.
       Query find(connection_,
-                 "SELECT sort_key, category_prefixes FROM view_entries WHERE view_noteid = ?1 AND noteid = ?2");
+                 "SELECT sort_key, category_prefixes FROM view_entries INDEXED BY view_entries_by_note "
+                 "WHERE view_noteid = ?1 AND noteid = ?2");
       find.bind(1, view_).bind(2, noteId);
       while (find.step()) rows.emplace_back(std::string(find.blob(0)), std::string(find.blob(1)));
     }
@@ -385,11 +387,12 @@ void updateIndex(Connection &connection, const ViewDesign &design, const search:
   const int64_t until = lastChangeOf(connection);
   std::vector<std::pair<NOTEID, bool>> changed;  // NOTEID, deleted
   {
-    Query query(connection,
-                "SELECT noteid, deleted FROM notes WHERE changed > ?1 AND (note_class & 1) != 0 ORDER BY noteid");
+    // Through the index of change keys (ordering by NOTEID would walk every note).
+    Query query(connection, "SELECT noteid, deleted FROM notes WHERE changed > ?1 AND (note_class & 1) != 0");
     query.bind(1, state.untilKey);
     while (query.step()) changed.emplace_back(static_cast<NOTEID>(query.integer(0)), query.integer(1) != 0);
   }
+  std::sort(changed.begin(), changed.end());
   EntryWriter writer(connection, design.noteId, state);
   for (const auto &[id, deleted] : changed) {
     writer.removeDocument(id);

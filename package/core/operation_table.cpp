@@ -7,6 +7,7 @@
 #include "package/admin/utility_operations.h"
 #include "package/core/session.h"
 #include "package/databases/database_operations.h"
+#include "package/databases/search_operations.h"
 #include "package/documents/document_operations.h"
 #include "package/timedate/timedate_operations.h"
 
@@ -30,6 +31,10 @@ constexpr OperationEntry kOperations[] = {
     {"DATABASELOCATEBYREPLICAID", opDatabaseLocateByReplicaId},
     {"DATABASEOPEN", opDatabaseOpen},
     {"DATABASEREPLICAINFOSET", opDatabaseReplicaInfoSet},
+    {"DATABASESEARCH", opDatabaseSearch},
+    {"DATABASESEARCHBYUNID", opDatabaseSearchByUnid},
+    {"DATABASESEARCHBYVIEW", opDatabaseSearchByView},
+    {"DATABASEVIEW", opDatabaseView},
     {"DNAMEABBREV", opDNameAbbrev},
     {"DNAMEEXPAND", opDNameExpand},
     {"DOCDELETE", opDocDelete},

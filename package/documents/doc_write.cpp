@@ -3,9 +3,7 @@
 // ends the write before the save, so the database stays as it was.
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "package/core/error_context.h"

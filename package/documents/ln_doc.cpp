@@ -5,14 +5,16 @@
 // path out of the object.
 #include "package/documents/ln_doc.h"
 
-#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "package/core/error_context.h"
 #include "package/core/session.h"
@@ -62,20 +64,18 @@ class BlockLock {
   const uint8_t *address_;
 };
 
-// A file descriptor, closed with the object; a temporary file not yet kept is
-// removed with it.
+// A private temporary file (mode 0600) beside its final path: closed with
+// the object, and removed with it unless keepAs renamed it into place.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) { fd_ = mkstemp(path_.data()); }
+  explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)), fd_(mkstemp(path_.data())) {}
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (fd_ >= 0 || closed_) {
-      if (!kept_) unlink(path_.c_str());
-    }
+    if (created() && !kept_) unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile &) = delete;
   TemporaryFile &operator=(const TemporaryFile &) = delete;
-  int fd() const { return fd_; }
+  bool created() const { return fd_ >= 0 || closed_; }
   // Writes every byte; false on an error.
   bool writeAll(const uint8_t *bytes, size_t count) {
     while (count > 0) {
@@ -89,18 +89,16 @@ class TemporaryFile {
   }
   // Closes the file and renames it to path; false when either fails.
   bool keepAs(const char *path) {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = std::exchange(fd_, -1);
     closed_ = true;
-    if (::close(fd) != 0) return false;
-    if (std::rename(path_.c_str(), path) != 0) return false;
+    if (::close(fd) != 0 || std::rename(path_.c_str(), path) != 0) return false;
     kept_ = true;
     return true;
   }
 
  private:
   std::string path_;
-  int fd_ = -1;
+  int fd_;
   bool closed_ = false;
   bool kept_ = false;
 };
@@ -501,7 +499,7 @@ int32_t LNDoc::copyObjectToFile(const LNObject &object, const char *fileName) {
   STATUS status = NSFDbGetObjectSize(database_->handle(), object.objectId(), &size, nullptr, nullptr);
   if (status != NOERROR) return notesFailure(status);
   TemporaryFile file(std::string(fileName) + ".XXXXXX");
-  if (file.fd() < 0) return notesFailure(errno == ENOENT ? ERR_FILE_NOT_FOUND : ERR_ACCESS_DENIED);
+  if (!file.created()) return notesFailure(errno == ENOENT ? ERR_FILE_NOT_FOUND : ERR_ACCESS_DENIED);
   for (DWORD offset = 0; offset < size;) {
     MemoryBlock piece;
     status = NSFDbReadObject(database_->handle(), object.objectId(), offset, OBJECT_READ_ALL, &piece.handle);

@@ -2,6 +2,7 @@
 // probe equality by which the document object finds attachments.
 #include "package/documents/ln_object.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace talvorin {

@@ -3,6 +3,7 @@
 // items of whole records.
 #include "package/richtext/ln_rich.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "notes/api/note.h"

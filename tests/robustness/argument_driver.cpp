@@ -6,7 +6,9 @@
 // check. It embeds Regina so that the worker's variable requests have a REXX
 // program to serve them. Usage: docs/robustness.md.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +37,8 @@
 #include "package/core/rexx_saa.h"
 #include "tests/robustness/argument_generator.h"
 #include "tests/robustness/call_checks.h"
-#include "tests/system/rexx_process.h"
 
+extern char **environ;
 extern "C" APIRET APIENTRY ZEPHLINK(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ queue, PRXSTRING returned);
 
 namespace {
@@ -133,14 +135,35 @@ std::optional<std::string> fetchVariable(const std::string &name) {
 // ---------------------------------------------------------------------------
 // The worker, and a watchdog that ends a call that does not come back
 
+// A file of /proc; "" when it cannot be read (the process may be gone by now).
+std::string procFile(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[1024];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
+}
+
+// The live talvohst children of this process.
 std::vector<pid_t> workers() {
   std::vector<pid_t> found;
-  for (pid_t pid : talvorin::testing::childProcesses(getpid())) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "talvohst") found.push_back(pid);
+  DIR *proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  const pid_t self = getpid();
+  while (dirent *entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = procFile("/proc/" + std::string(entry->d_name) + "/stat");
+    const size_t open = stat.find(" (talvohst) ");
+    if (open == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + open + 12, "%c %d", &state, &parent) == 2 && parent == self && state != 'Z')
+      found.push_back(pid);
   }
+  closedir(proc);
+  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -254,21 +277,36 @@ bool looksLikeDatabase(const std::string &path) {
   return file.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
-// nsfinspect check of the files; "" when every one is sound.
+// nsfinspect check of the files (run without a shell: the names are any
+// bytes a call chose); "" when every one is sound.
 std::string checkDatabases(const std::vector<std::string> &paths) {
   if (paths.empty()) return "";
-  std::string command = "nsfinspect --data '" + options.data + "' check";
-  for (const std::string &path : paths) command += " '" + path + "'";
-  command += " 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot run nsfinspect";
-  std::string output;
+  std::vector<std::string> words = {"nsfinspect", "--data", options.data, "check"};
+  words.insert(words.end(), paths.begin(), paths.end());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int output[2];
+  if (pipe(output) != 0) return "cannot run nsfinspect";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "nsfinspect", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string text;
   char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  const int status = pclose(pipe);
+  ssize_t got;
+  while ((got = read(output[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+  close(output[0]);
+  if (spawned != 0) return "cannot run nsfinspect";
+  int status = 0;
+  waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  return output.empty() ? "nsfinspect failed" : output;
+  return text.empty() ? "nsfinspect failed" : text;
 }
 
 bool copyFile(const std::string &from, const std::string &to) {

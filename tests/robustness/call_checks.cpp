@@ -110,11 +110,14 @@ std::vector<std::string> lastErrorProblems(const LastErrorStem &stem, const std:
     if (*count < 2 || *line(2) != wanted)
       problems.push_back("ZEPHLINK_LAST_ERROR.2 is not <" + wanted + ">");
   }
+  // A handler that failed closes the stem with its name and the text that
+  // refers to it. (One that returned 0 after recording a code has no such
+  // lines: the recorded code became the result when it was published.)
   if (handlerRan && code && *code != 0 && *count >= 2) {
     const size_t last = static_cast<size_t>(*count);
-    if (*line(last) != kPreviousFailed)
-      problems.push_back("the last line is not <" + std::string(kPreviousFailed) + "> but <" + *line(last) + ">");
-    else if (last < 3 || *line(last - 1) != operation)
+    for (size_t i = 2; i < last; ++i)
+      if (*line(i) == kPreviousFailed) problems.push_back("<" + std::string(kPreviousFailed) + "> is not the last line");
+    if (*line(last) == kPreviousFailed && (last < 3 || *line(last - 1) != operation))
       problems.push_back("the line before the last is not the operation name " + operation);
   }
   return problems;

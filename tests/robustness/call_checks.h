@@ -32,7 +32,8 @@ struct LastErrorStem {
 // The problems of the stem for a call that returned result and whose handler
 // ran (a call the dispatcher refused has no operation-name lines), in the
 // order found; empty when the stem is well formed. A stem left unset is well
-// formed only for result "0".
+// formed only for result "0"; a failed handler's closing lines (its name,
+// then "Previous function terminated ...") are the last two when present.
 std::vector<std::string> lastErrorProblems(const LastErrorStem &stem, const std::string &result,
                                            const std::string &operation, bool handlerRan);
 

@@ -42,6 +42,10 @@ TEST(CallChecks, WellFormedStemsPass) {
   EXPECT_TRUE(lastErrorProblems(stem({"6", "259", "Notes rc=259", "Notes Subsystem=PKG_NSF", "x", "DATABASEOPEN",
                                       kPrevious, std::nullopt}),
                                 "259", "DATABASEOPEN", true).empty());
+  // A handler that returned 0 after recording 71722: the code is published without closing lines.
+  EXPECT_TRUE(lastErrorProblems(stem({"3", "71722", "UNKNOWN REXX ERROR", "Error extracting value from a TIMEDATE",
+                                      std::nullopt}),
+                                "71722", "TIMEDATEEXTRACT", true).empty());
   EXPECT_TRUE(lastErrorProblems(stem({"3", "70000", "Must use NOTESINIT before any other Notes API function.",
                                       "Must use NotesInit before any other function", std::nullopt}),
                                 "70000", "SOUNDEX", false).empty());
@@ -62,10 +66,10 @@ TEST(CallChecks, EachMalformationIsCaught) {
   // Line 2 not the family text.
   EXPECT_FALSE(lastErrorProblems(stem({"4", "300001", "Bad Parameter: 2", "SOUNDEX", kPrevious, std::nullopt}),
                                  "300001", "SOUNDEX", true).empty());
-  // The operation's closing lines missing or in the wrong order.
-  EXPECT_FALSE(lastErrorProblems(stem({"3", "300001", "Bad Parameter: 1", "SOUNDEX", std::nullopt}), "300001",
-                                 "SOUNDEX", true).empty());
+  // The operation's closing lines in the wrong order, or naming another operation.
   EXPECT_FALSE(lastErrorProblems(stem({"4", "300001", "Bad Parameter: 1", kPrevious, "SOUNDEX", std::nullopt}),
+                                 "300001", "SOUNDEX", true).empty());
+  EXPECT_FALSE(lastErrorProblems(stem({"4", "300001", "Bad Parameter: 1", "DOCREAD", kPrevious, std::nullopt}),
                                  "300001", "SOUNDEX", true).empty());
 }
 

@@ -1,8 +1,11 @@
 // nsfinspect: looks into a Notes data directory and its databases. Lists the
 // databases with titles and replica IDs, shows one database's information, its
-// notes with their items as text and its access control list, and checks
-// databases' integrity. It only reads; rendering values is item_text.cpp's.
-// Usage: docs/tools/nsfinspect.md.
+// notes with their items as text, its access control list, its views and a
+// view's entries, and checks databases' integrity. It only reads (unless
+// "view --update" asks it to bring an index up to date); rendering values is
+// item_text.cpp's. Usage: docs/tools/nsfinspect.md.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +15,16 @@
 
 #include "notes/api/acl.h"
 #include "notes/api/identity.h"
+#include "notes/api/memory.h"
 #include "notes/api/note.h"
 #include "notes/api/runtime.h"
 #include "notes/api/search.h"
+#include "notes/api/view.h"
 #include "notes/db/handles.h"
 #include "notes/db/paths.h"
 #include "notes/store/database_file.h"
+#include "notes/store/time_keys.h"
+#include "notes/views/view_index.h"
 #include "tools/nsfinspect/item_text.h"
 
 namespace {
@@ -31,6 +38,11 @@ constexpr const char *kUsage =
     "  info DATABASE                    a database's information\n"
     "  notes DATABASE [NOTEID...]       notes with their items (all notes, stubs too, without NOTEIDs)\n"
     "  acl DATABASE                     the access control list: roles, entries, the current ID's access\n"
+    "  views DATABASE                   views: names, selection, columns, the state of each index\n"
+    "  view DATABASE NAME [--key TEXT] [--update]\n"
+    "                                   a view's entries as its index holds them (--key: the matches of\n"
+    "                                   a text key on the first sorted column; --update: bring the\n"
+    "                                   index up to date first, which writes to the file)\n"
     "  check DATABASE...                integrity check (exit 0: sound, 1: problems found)\n"
     "Paths are relative to the data directory (NOTES_DATA or NOTES.INI's Directory=).\n";
 
@@ -288,6 +300,209 @@ int acl(const std::string &path) {
   return 0;
 }
 
+// ---- Views -----------------------------------------------------------------
+
+struct ViewItems {
+  std::string title, selection, formulas, options;
+  NOTEID id = 0;
+  int64_t changed = 0;
+};
+
+// The design items of a view note, as text.
+ViewItems viewItems(DBHANDLE db, NOTEID id) {
+  ViewItems items;
+  items.id = id;
+  NOTEHANDLE note = 0;
+  if (NSFNoteOpen(db, id, 0, &note) != NOERROR) return items;
+  NSFItemScan(
+      note,
+      [](WORD, WORD, const char *name, WORD nameLength, const void *value, DWORD valueLength,
+         void *context) -> STATUS {
+        auto *out = static_cast<ViewItems *>(context);
+        const auto *bytes = static_cast<const unsigned char *>(value);
+        const WORD type = static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+        const std::string_view data(reinterpret_cast<const char *>(bytes) + 2, valueLength - 2);
+        const std::string itemName(name, nameLength);
+        std::string *target = strcasecmp(itemName.c_str(), "$TITLE") == 0            ? &out->title
+                              : strcasecmp(itemName.c_str(), "$FORMULA") == 0         ? &out->selection
+                              : strcasecmp(itemName.c_str(), "$ColumnFormulas") == 0  ? &out->formulas
+                              : strcasecmp(itemName.c_str(), "$ColumnOptions") == 0   ? &out->options
+                                                                                       : nullptr;
+        if (target != nullptr && target->empty())
+          *target = type == TYPE_TEXT ? std::string(data) : nsfinspect::valueText(type, data);
+        return NOERROR;
+      },
+      &items);
+  NSFNoteClose(note);
+  return items;
+}
+
+std::vector<NOTEID> viewNotes(DBHANDLE db) {
+  std::vector<NOTEID> ids;
+  NSFSearch(
+      db, NULLHANDLE, nullptr, 0, NOTE_CLASS_VIEW, nullptr,
+      [](void *context, const SEARCH_MATCH *match, const ITEM_TABLE *) -> STATUS {
+        static_cast<std::vector<NOTEID> *>(context)->push_back(match->ID);
+        return NOERROR;
+      },
+      &ids, nullptr);
+  return ids;
+}
+
+// What the file holds of a view's index, read without writing: its state,
+// and whether it was built from the view note as it is now.
+struct IndexFacts {
+  notesrt::views::IndexState state;
+  bool followsDesign = false;
+  int64_t lastChange = 0;
+};
+
+IndexFacts indexFacts(DBHANDLE db, NOTEID view) {
+  IndexFacts facts;
+  std::lock_guard<std::recursive_mutex> lock(notesrt::db::apiMutex());
+  try {
+    notesrt::store::DatabaseFile &file = *notesrt::db::databaseHandle(db).file;
+    facts.state = notesrt::views::readIndexState(file.connection(), view);
+    facts.lastChange = notesrt::views::lastChangeOf(file.connection());
+    const std::optional<notesrt::store::NoteRecord> note = file.noteInfo(view);
+    facts.followsDesign = facts.state.exists && note && note->changed == facts.state.designChanged &&
+                          facts.state.format == notesrt::views::kIndexFormat;
+  } catch (const notesrt::store::StoreError &) {
+    facts.state.exists = false;
+  }
+  return facts;
+}
+
+// How many documents changed after the index's last update.
+DWORD documentsChangedSince(DBHANDLE db, int64_t untilKey) {
+  const TIMEDATE since = notesrt::store::timeDateOfKey(untilKey);
+  TIMEDATE until{};
+  DHANDLE table = NULLHANDLE;
+  if (NSFDbGetModifiedNoteTable(db, NOTE_CLASS_DOCUMENT, since, &until, &table) != NOERROR) return 0;
+  const DWORD count = IDEntries(table);
+  IDDestroyTable(table);
+  return count;
+}
+
+int views(const std::string &path) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  const std::vector<NOTEID> ids = viewNotes(db.handle());
+  if (ids.empty()) std::printf("No views.\n");
+  for (NOTEID id : ids) {
+    const ViewItems items = viewItems(db.handle(), id);
+    std::printf("View %u (0x%X): %s\n", id, id, items.title.c_str());
+    std::printf("  Selection: %s\n", items.selection.empty() ? "(every document)" : items.selection.c_str());
+    std::printf("  Columns:   %s\n", items.formulas.empty() ? "(none)" : items.formulas.c_str());
+    std::printf("  Options:   %s\n", items.options.empty() ? "(none)" : items.options.c_str());
+    const IndexFacts facts = indexFacts(db.handle(), id);
+    if (!facts.state.exists) {
+      std::printf("  Index:     none yet (made at the first open)\n");
+    } else if (!facts.followsDesign) {
+      std::printf("  Index:     of an older design (rebuilt at the next open)\n");
+    } else {
+      std::printf("  Index:     %lld documents, %lld categories, complete up to %s",
+                  static_cast<long long>(facts.state.documents), static_cast<long long>(facts.state.categories),
+                  timeText(notesrt::store::timeDateOfKey(facts.state.untilKey)).c_str());
+      const DWORD pending = facts.lastChange > facts.state.untilKey
+                                ? documentsChangedSince(db.handle(), facts.state.untilKey)
+                                : 0;
+      if (pending > 0) std::printf("; %u documents changed since", pending);
+      std::printf("\n");
+    }
+  }
+  return 0;
+}
+
+// Column values of an entry's ITEM_VALUE_TABLE joined by " | ".
+std::string columnsText(const unsigned char *table, size_t *length) {
+  const WORD total = static_cast<WORD>(table[0] | (table[1] << 8));
+  const WORD items = static_cast<WORD>(table[2] | (table[3] << 8));
+  std::string text;
+  size_t at = 4 + 2u * items;
+  for (WORD i = 0; i < items; ++i) {
+    const WORD valueLength = static_cast<WORD>(table[4 + 2 * i] | (table[5 + 2 * i] << 8));
+    const WORD type = static_cast<WORD>(table[at] | (table[at + 1] << 8));
+    const std::string_view data(reinterpret_cast<const char *>(table + at + 2), valueLength - 2u);
+    text += (i ? " | " : "") + (type == TYPE_TEXT ? std::string(data) : nsfinspect::valueText(type, data));
+    at += valueLength;
+  }
+  *length = total;
+  return text;
+}
+
+int view(const std::string &path, const std::string &name, const std::string *key, bool update) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  NOTEID id = 0;
+  if (STATUS status = NIFFindView(db.handle(), name.c_str(), &id)) return failed("view " + name, status);
+  if (!update) {
+    const IndexFacts facts = indexFacts(db.handle(), id);
+    if (!facts.state.exists || !facts.followsDesign) {
+      std::fprintf(stderr, "nsfinspect: view %s has %s; --update builds it\n", name.c_str(),
+                   facts.state.exists ? "an index of an older design" : "no index yet");
+      return 1;
+    }
+  }
+  HCOLLECTION collection = 0;
+  const WORD flags = update ? 0 : OPEN_NOUPDATE | OPEN_DO_NOT_CREATE;
+  if (STATUS status = NIFOpenCollection(db.handle(), db.handle(), id, flags, NULLHANDLE, &collection, nullptr,
+                                        nullptr, nullptr, nullptr))
+    return failed("view " + name, status);
+  COLLECTIONPOSITION position{};
+  DWORD limit = 0xFFFFFFFF;
+  WORD navigator = NAVIGATE_NEXT;
+  int result = 0;
+  if (key != nullptr) {
+    DWORD matches = 0;
+    const STATUS found = NIFFindByName(collection, key->c_str(), FIND_CASE_INSENSITIVE | FIND_PARTIAL, &position,
+                                       &matches);
+    if (found == ERR_NOT_FOUND) {
+      std::printf("No entry matches \"%s\".\n", key->c_str());
+      NIFCloseCollection(collection);
+      return 1;
+    }
+    if (found != NOERROR) result = failed("key", found);
+    limit = matches;
+    navigator = NAVIGATE_NEXT_NONCATEGORY;
+  }
+  const DWORD mask = READ_MASK_NOTEID | READ_MASK_INDENTLEVELS | READ_MASK_INDEXCHILDREN | READ_MASK_SUMMARYVALUES;
+  DWORD shown = 0;
+  for (WORD skip = key ? NAVIGATE_CURRENT : NAVIGATE_NEXT; result == 0 && shown < limit; skip = navigator) {
+    DHANDLE buffer = NULLHANDLE;
+    DWORD returned = 0;
+    WORD signals = 0;
+    if (STATUS status = NIFReadEntries(collection, &position, skip, skip == NAVIGATE_CURRENT ? 0 : 1, navigator,
+                                       limit - shown, mask, &buffer, nullptr, nullptr, &returned, &signals)) {
+      result = failed("entries", status);
+      break;
+    }
+    const auto *p = buffer ? static_cast<const unsigned char *>(OSLock(buffer)) : nullptr;
+    for (DWORD i = 0; p != nullptr && i < returned; ++i) {
+      NOTEID noteId;
+      WORD level;
+      DWORD children;
+      std::memcpy(&noteId, p, 4);
+      std::memcpy(&level, p + 4, 2);
+      std::memcpy(&children, p + 6, 4);
+      size_t length = 0;
+      const std::string columns = columnsText(p + 10, &length);
+      const std::string indent(2u * level, ' ');
+      if (noteId & NOTEID_CATEGORY) std::printf("%s+ %s (%u)\n", indent.c_str(), columns.c_str(), children);
+      else std::printf("%s%-8u %s\n", indent.c_str(), noteId, columns.c_str());
+      p += 10 + length;
+    }
+    if (buffer) {
+      OSUnlock(buffer);
+      OSMemFree(buffer);
+    }
+    shown += returned;
+    if (!(signals & SIGNAL_MORE_TO_DO)) break;
+  }
+  NIFCloseCollection(collection);
+  return result;
+}
+
 int check(const std::vector<std::string> &paths) {
   int result = 0;
   for (const std::string &path : paths) {
@@ -341,6 +556,18 @@ int main(int argc, char **argv) {
     result = notes(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
   } else if (command == "acl" && rest.size() == 1) {
     result = acl(rest[0]);
+  } else if (command == "views" && rest.size() == 1) {
+    result = views(rest[0]);
+  } else if (command == "view" && rest.size() >= 2) {
+    std::string key;
+    bool keyGiven = false, update = false, understood = true;
+    for (size_t i = 2; i < rest.size(); ++i) {
+      if (rest[i] == "--update") update = true;
+      else if (rest[i] == "--key" && i + 1 < rest.size()) keyGiven = true, key = rest[++i];
+      else understood = false;
+    }
+    if (understood) result = view(rest[0], rest[1], keyGiven ? &key : nullptr, update);
+    else std::fputs(kUsage, stderr);
   } else if (command == "check" && !rest.empty()) {
     result = check(rest);
   } else {

@@ -146,6 +146,7 @@ newNote: procedure
 /* attempt command: runs talvorin-test-notes; 0, or the status it reports.
    Sets output (its first line) and lastError (the status text). */
 attempt:
+  trace off  /* refusals end the command with rc 1: not worth a trace line */
   drop out. err.
   address system 'talvorin-test-notes' arg(1) with output stem out. error stem err.
   output = ''; lastError = ''

@@ -3,7 +3,8 @@
    second run changes nothing more. Columns of a case: the ACL db.nsf has; the
    definition (its servers, its ACL, how its roles are numbered); the ACL
    expected after the run ("=" unchanged, "defined" the definition's); lines
-   the log must hold ("~" between); message numbers it must not hold; a
+   the log must hold ("~" between); message numbers and lines it must not
+   hold ("~" between); a
    document check (a formula, "~", texts the documents must hold); "quiet"
    when the second run must log no 1100, 2000 or 4000 line, "again" when it
    repeats the first. An optional second definition: servers ">" ACL. */
@@ -18,11 +19,16 @@ cases = 0
 
 call case 'replaced', '| -Default-:EDITOR | CN=Ann Lee/O=Acme:MANAGER',,
   'Srv1', '[Orders] | -Default-:READER NOCREATE | 'SRV' | Sales:EDITOR NODELETE [Orders]', 'slots',,
-  'defined', '1100 number of groups not equal~4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '2000 8600',,
+  'defined', '1100 number of groups not equal~4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '2000~8600',,
   '', 'quiet'
+call case 'refused by Notes', '| -Default-:READER | 'SRV,,
+  'Srv1', '[RoleNameMuchTooLong] | -Default-:EDITOR [RoleNameMuchTooLong] | 'SRV, 'slots',,
+  '=', '4000 updating ACL of DB.NSF~9000 SetACL, DatabaseACLSet (set real ACL)~9000 list of groups~9000 -Default-',
+    || '~9000 'SRVNAME'~9000 Not updating ACL - check for blanks at END of group names',,
+  '2000~9000 changed ACL in DB.NSF', '', 'again'
 call case 'replaced entry of the same name', '[A] | -Default-:READER | 'SRV' | Sales:EDITOR [A]',,
   'Srv1', '[A] | -Default-:READER | 'SRV' | Sales:AUTHOR NODELETE [A]', 'slots',,
-  'defined', '1100 level of Sales not equal~4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '2000 8600',,
+  'defined', '1100 level of Sales not equal~4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '2000~8600',,
   '', 'quiet'
 call case 'create flag differs', '| -Default-:READER | 'SRV,,
   'Srv1', '| -Default-:READER NOCREATE | 'SRV, 'slots',,
@@ -30,35 +36,35 @@ call case 'create flag differs', '| -Default-:READER | 'SRV,,
   '', 'quiet'
 call case 'role names differ', '[Old] | -Default-:READER | 'SRV,,
   'Srv1', '[New] | -Default-:READER | 'SRV, 'slots',,
-  'defined', '4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '1100 2000',,
+  'defined', '4000 updating ACL of DB.NSF~9000 changed ACL in DB.NSF', '1100~2000',,
   '', 'quiet'
 call case 'server added', '[A] | -Default-:NOACCESS NOCREATE NODELETE | 'SRV' [A]',,
   'Other', '[A] | -Default-:NOACCESS NOCREATE NODELETE | 'SRV' [A]', 'slots',,
-  '=', '2000 adding server Srv1 to database document', '1100 4000',,
+  '=', '2000 adding server Srv1 to database document', '1100~4000',,
   'SELECT Form = "Database"~Server:TYPE_TEXT_LIST:'S'=Other,Srv1', 'quiet'
 call case 'server added to a list', '| -Default-:READER | 'SRV,,
   'Other,Third', '| -Default-:READER | 'SRV, 'slots',,
-  '=', '2000 adding server Srv1 to database document', '1100 4000',,
+  '=', '2000 adding server Srv1 to database document', '1100~4000',,
   'SELECT Form = "Database"~Server:TYPE_TEXT_LIST:'S'=Other,Third,Srv1', 'quiet'
 call case 'identical and listed', '[A] | -Default-:READER | Sales:EDITOR [A] | 'SRV,,
   'Other,srv1', '[A] | -Default-:READER | Sales:EDITOR [A] | 'SRV, 'slots',,
-  '=', '1000 DB.NSF found 1 times, checking ACL and server', '1100 2000 4000 8600 9000',,
+  '=', '1000 DB.NSF found 1 times, checking ACL and server', '1100~2000~4000~8600~9000',,
   '', 'quiet'
 call case 'level names in any case', '| -Default-:READER | 'SRV,,
   'Srv1', '| -Default-:reader | CN=Srv1/O=Acme:Manager', 'slots',,
-  '=', '', '1100 2000 4000',,
+  '=', '', '1100~2000~4000',,
   '', 'quiet'
 call case 'names written differently', 'A | -Default-:READER | CN=Ann Lee/O=Acme:EDITOR A | 'SRV,,
   'Srv1', '[A] | -Default-:READER | Ann Lee/Acme:EDITOR [A] | Srv1/Acme:MANAGER', 'slots',,
-  '=', '', '1100 2000 4000',,
+  '=', '', '1100~2000~4000',,
   '', 'quiet'
 call case 'no manager', '| -Default-:READER | 'SRV,,
   'Srv1', '| -Default-:EDITOR | Sales:DESIGNER', 'slots',,
-  '=', '4000 updating ACL of DB.NSF~8600 No MANAGER specified for DB.NSF, not updating ACL', '2000 9000',,
+  '=', '4000 updating ACL of DB.NSF~8600 No MANAGER specified for DB.NSF, not updating ACL', '2000~9000',,
   '', 'again'
 call case 'no default entry', '| -Default-:READER | 'SRV,,
   'Srv1', '| 'SRV' | Sales:EDITOR', 'slots',,
-  '=', '4000 updating ACL of DB.NSF~8600 No -Default- specified for DB.NSF, not updating ACL', '2000 9000',,
+  '=', '4000 updating ACL of DB.NSF~8600 No -Default- specified for DB.NSF, not updating ACL', '2000~9000',,
   '', 'again'
 call case 'differs, other server', '| -Default-:READER | 'SRV,,
   'Other', '| -Default-:EDITOR | 'SRV, 'slots',,
@@ -80,7 +86,7 @@ call case 'role beyond the ninth slot',,
   '', 'quiet'
 call case 'own definition first', '| -Default-:READER | 'SRV,,
   'Srv1', '| -Default-:READER | 'SRV, 'slots',,
-  '=', '1000 DB.NSF found 2 times, checking ACL and server', '1100 2000 4000',,
+  '=', '1000 DB.NSF found 2 times, checking ACL and server', '1100~2000~4000',,
   '', 'quiet', 'Other>| -Default-:EDITOR | 'SRV
 call case 'own definition applied', '| -Default-:READER | 'SRV,,
   'Other', '| -Default-:READER | 'SRV, 'slots',,
@@ -89,12 +95,13 @@ call case 'own definition applied', '| -Default-:READER | 'SRV,,
 
 do c = 1 to cases
   dir = 'case'c
-  label = case.c.name
+  label = case.c.c_name
   fails = fails + expect(label 'make', aclcase('make', dir), '')
-  fails = fails + expect(label 'database', aclcase('database', dir'/db.nsf', case.c.current, 'The database'), '')
-  uid = aclcase('define', dir'/ACLDEMO.NSF', dir'/db.nsf', case.c.servers, case.c.defined, case.c.numbers)
-  if case.c.second \== '' then do
-    parse value case.c.second with servers '>' acl
+  call aclcase 'run', dir                     /* records the manager database itself */
+  fails = fails + expect(label 'database', aclcase('database', dir'/db.nsf', case.c.c_current, 'The database'), '')
+  uid = aclcase('define', dir'/ACLDEMO.NSF', dir'/db.nsf', case.c.c_servers, case.c.c_defined, case.c.c_numbers)
+  if case.c.c_second \== '' then do
+    parse value case.c.c_second with servers '>' acl
     call aclcase 'define', dir'/ACLDEMO.NSF', dir'/db.nsf', servers, acl
   end
   documentsBefore = aclcase('documents', dir'/ACLDEMO.NSF', '')
@@ -102,29 +109,31 @@ do c = 1 to cases
   out = aclcase('run', dir)
   bad = expect(label 'exit code', word(out, 1), 0)
   select
-    when case.c.after == '=' then wanted = aclText(case.c.current)
-    when case.c.after == 'defined' then wanted = aclText(case.c.defined)
-    otherwise wanted = aclText(case.c.after)
+    when case.c.c_after == '=' then wanted = aclText(case.c.c_current)
+    when case.c.c_after == 'defined' then wanted = aclText(case.c.c_defined)
+    otherwise wanted = aclText(case.c.c_after)
   end
   bad = bad + expect(label 'ACL', aclcase('acl', dir'/db.nsf'), wanted)
-  lines = case.c.present
+  lines = case.c.c_present
   do while lines \== ''
     parse var lines line '~' lines
     bad = bad + expect(label 'has <'line'>', aclcase('find', out, line) > 0, 1)
   end
-  do n = 1 to words(case.c.absent)
-    number = word(case.c.absent, n)
-    bad = bad + expect(label 'no' number 'lines', aclcase('count', out, number), 0)
+  items = case.c.c_absent
+  do while items \== ''
+    parse var items item '~' items
+    if datatype(item, 'W') then bad = bad + expect(label 'no' item 'lines', aclcase('count', out, item), 0)
+    else bad = bad + expect(label 'no <'item'>', aclcase('find', out, item), 0)
   end
-  if case.c.documents \== '' then do
-    parse value case.c.documents with formula '~' texts
+  if case.c.c_documents \== '' then do
+    parse value case.c.c_documents with formula '~' texts
     docs = aclcase('documents', dir'/ACLDEMO.NSF', formula)
     do while texts \== ''
       parse var texts text '~' texts
       bad = bad + expect(label 'documents hold <'text'>', pos(text, docs) > 0, 1)
     end
   end
-  if case.c.after \== 'defined' & case.c.documents == '' & pos('2000 adding', case.c.present) = 0 then
+  if case.c.c_after \== 'defined' & case.c.c_documents == '' & pos('2000 adding', case.c.c_present) = 0 then
     bad = bad + expect(label 'definition untouched', aclcase('documents', dir'/ACLDEMO.NSF', ''), documentsBefore)
 
   afterFirst = aclcase('acl', dir'/db.nsf')
@@ -133,8 +142,8 @@ do c = 1 to cases
   bad = bad + expect(label 'second ACL', aclcase('acl', dir'/db.nsf'), afterFirst)
   bad = bad + expect(label 'second documents', aclcase('documents', dir'/ACLDEMO.NSF', ''), documentsAfter)
   do n = 1 to 3
-    number = word('1100 2000 4000', n)
-    if case.c.again == 'quiet' then bad = bad + expect(label 'second run' number, aclcase('count', again, number), 0)
+    number = word('1100~2000~4000', n)
+    if case.c.c_again == 'quiet' then bad = bad + expect(label 'second run' number, aclcase('count', again, number), 0)
     else bad = bad + expect(label 'second run' number, aclcase('count', again, number), aclcase('count', out, number))
   end
   if bad > 0 then say 'output of' label':' translate(out, '|', '0A'x)
@@ -149,8 +158,8 @@ exit 0
 case: procedure expose case. cases
   cases = cases + 1
   c = cases
-  parse arg case.c.name, case.c.current, case.c.servers, case.c.defined, case.c.numbers, case.c.after,,
-            case.c.present, case.c.absent, case.c.documents, case.c.again, case.c.second
+  parse arg case.c.c_name, case.c.c_current, case.c.c_servers, case.c.c_defined, case.c.c_numbers, case.c.c_after,,
+            case.c.c_present, case.c.c_absent, case.c.c_documents, case.c.c_again, case.c.c_second
   return
 
 /* An ACL text as the ACL reads back: entries by name, levels in capitals,
@@ -177,7 +186,7 @@ aclText: procedure
   do w = 1 to words(roles)
     if word(roles, w) \== '-' then last = w
   end
-  text = subword(roles, 1, last)
+  text = space(subword(roles, 1, last))
   do i = 1 to n
     text = text '|' strip(lines.i)
   end

@@ -61,6 +61,21 @@ fails = fails + expect('missing lines', logLines(out, 6),,
   '8000 ACL Manager Database not found, please check commandline~8000 terminating ACL manager (')
 fails = fails + expect('missing count', countstr('0A'x, out), 7)
 
+/* A manager database without its views: no definition can be looked up, so
+   none is made either (run after run). */
+fails = fails + expect('make noviews', aclcase('make', 'noviews', '-'), '')
+fails = fails + expect('noviews manager', zephlink('DatabaseCreate', 'noviews/ACLDEMO.NSF'), 0)
+fails = fails + expect('noviews db', aclcase('database', 'noviews/db.nsf', '| -Default-:READER | 'SRV), '')
+do run = 1 to 2
+  out = aclcase('run', 'noviews')
+  fails = fails + expect('noviews exit' run, word(out, 1), 0)
+  fails = fails + expect('noviews skips db' run, aclcase('find', out, '8500 definitions of DB.NSF not readable, skipping it') > 0, 1)
+  fails = fails + expect('noviews skips manager' run, aclcase('find', out, '8500 definitions of ACLDEMO.NSF not readable, skipping it') > 0, 1)
+  fails = fails + expect('noviews 2000' run, aclcase('count', out, 2000), 0)
+  fails = fails + expect('noviews 4000' run, aclcase('count', out, 4000), 0)
+  fails = fails + expect('noviews documents' run, aclcase('documents', 'noviews/ACLDEMO.NSF', ''), '')
+end
+
 /* A data directory without ServerKeyFileName: the current ID is the server's. */
 address system 'mkdir flat'
 out = aclcase('run', 'flat')

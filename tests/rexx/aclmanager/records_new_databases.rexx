@@ -15,6 +15,8 @@ alphaAcl = 'Buyers Sellers | -Default-:READER NOCREATE | CN=Ann Lee/O=Acme:EDITO
            '| CN=Srv1/O=Acme:MANAGER Buyers'
 fails = fails + expect('alpha', aclcase('database', 'srv/alpha.nsf', alphaAcl, 'Alpha'), '')
 fails = fails + expect('zoo', aclcase('database', 'srv/zoo.nsf', '| -Default-:MANAGER', 'Zoo'), '')
+fails = fails + expect('mid', aclcase('database', 'srv/mid.nsf', '| -Default-:READER | CN=Srv1/O=Acme:MANAGER', 'Mid'), '')
+midUid = aclcase('define', 'srv/ACLDEMO.NSF', 'srv/mid.nsf', 'Other', '| -Default-:READER | CN=Srv1/O=Acme:MANAGER')
 call zephlink 'DatabaseOpen', 'srv/zoo.nsf', 'zoo'
 zoo.2.2 = 'REPLFLG_DISABLE REPLFLG_PRIORITY_HI'
 zoo.2.3 = 90
@@ -28,21 +30,23 @@ out = aclcase('run', 'srv')
 fails = fails + expect('exit code', word(out, 1), 0)
 /* The run in order: start, the list, each database, the manager closed last. */
 order = '1000 registered Notes APIs rc: 0~1000 Current ID File:user.id~8000 Using ID File:  server.id',
-        '~8000 on Server:  Srv1~1000 reading database information on server~1000 Found 3 databases on server',
-        '~1000 opening ACLDEMO.NSF~2000 ACLDEMO.NSF not found, adding it~4000 creating: ACLDEMO.NSF',
-        '~1000 opening ALPHA.NSF~2000 ALPHA.NSF not found, adding it~4000 creating: ALPHA.NSF',
-        '~1000 closing ALPHA.NSF~1000 opening ZOO.NSF~2000 ZOO.NSF not found, adding it',
-        '~4000 creating: ZOO.NSF~2000 ACL       -Default-   :ACL_LEVEL_MANAGER~1000 closing ZOO.NSF',
-        '~1000 closing ACLDEMO.NSF'
+     || '~8000 on Server:  Srv1~1000 reading database information on server~1000 Found 4 databases on server',
+     || '~1000 opening ACLDEMO.NSF~2000 ACLDEMO.NSF not found, adding it~4000 creating: ACLDEMO.NSF',
+     || '~1000 opening ALPHA.NSF~2000 ALPHA.NSF not found, adding it~4000 creating: ALPHA.NSF',
+     || '~1000 closing ALPHA.NSF~1000 opening MID.NSF~1000 MID.NSF found 1 times, checking ACL and server',
+     || '~2000 adding server Srv1 to database document~1000 closing MID.NSF',
+     || '~1000 opening ZOO.NSF~2000 ZOO.NSF not found, adding it',
+     || '~4000 creating: ZOO.NSF~2000 ACL       -Default-   :ACL_LEVEL_MANAGER~1000 closing ZOO.NSF',
+     || '~1000 closing ACLDEMO.NSF'
 fails = fails + inOrder('first run', out, order)
 fails = fails + expect('manager closed once', countLines(out, '1000 closing ACLDEMO.NSF'), 1)
 last = lineAt(out, aclcase('find', out, '1000 closing ACLDEMO.NSF') + 1)
-fails = fails + expect('then the end', left(last, 38), 'ACLMAN.8000 terminating ACL manager (')
+fails = fails + expect('then the end', left(last, 37), 'ACLMAN.8000 terminating ACL manager (')
 /* The ACL and role lines of alpha.nsf come between its creating and closing lines. */
 from = aclcase('find', out, '4000 creating: ALPHA.NSF')
 to = aclcase('find', out, '1000 closing ALPHA.NSF')
 lines = '2000 ACL       -Default-   :ACL_LEVEL_READER~2000 ACL       CN=Ann Lee/O=Acme   :ACL_LEVEL_EDITOR',
-        '~2000 ACL       CN=Srv1/O=Acme   :ACL_LEVEL_MANAGER~2000 Role      Buyers~2000 Role      Sellers'
+     || '~2000 ACL       CN=Srv1/O=Acme   :ACL_LEVEL_MANAGER~2000 Role      Buyers~2000 Role      Sellers'
 do while lines \== ''
   parse var lines line '~' lines
   at = aclcase('find', out, line)
@@ -54,7 +58,9 @@ fails = fails + expect('alpha lines', to - from - 1, 5)
 alpha = replica('srv/alpha.nsf')
 zooReplica = replica('srv/zoo.nsf')
 docs = aclcase('documents', 'srv/ACLDEMO.NSF', 'SELECT Form = "Database"')
-fails = fails + expect('database documents', countOf(docs), 3)
+fails = fails + expect('database documents', countOf(docs), 4)
+fails = fails + expect('mid servers', fieldValue(docs, 'UniqueId', midUid, 'Server'), 'Other,Srv1')
+fails = fails + expect('mid server list', pos('Server:TYPE_TEXT_LIST:', documentOf(docs, 'UniqueId', midUid)) > 0, 1)
 alphaUid = fieldValue(docs, 'Filename', 'alpha.nsf', 'UniqueId')
 zooUid = fieldValue(docs, 'Filename', 'zoo.nsf', 'UniqueId')
 fails = fails + uniqueIdForm('alpha', alphaUid, alpha)

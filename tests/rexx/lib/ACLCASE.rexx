@@ -89,11 +89,21 @@ countNumber: procedure
 newDatabase: procedure
   parse arg path, acl, title
   call check zephlink('DatabaseCreate', path), 'DatabaseCreate' path
-  if title \== '' then do
-    call check zephlink('DatabaseOpen', path, 'db'), 'DatabaseOpen' path
-    call check zephlink('DatabaseInfoSet', db, title), 'DatabaseInfoSet' path
-    call zephlink 'DatabaseClose', db
+  call check zephlink('DatabaseOpen', path, 'db'), 'DatabaseOpen' path
+  if title \== '' then call check zephlink('DatabaseInfoSet', db, title), 'DatabaseInfoSet' path
+  /* Databases made by two processes in one second may share a replica ID
+     (ACLDEMO.NSF comes from acldemo.rexx): a case wants none to be replicas. */
+  call zephlink 'DatabaseFind', left(path, lastpos('/', path) - 1), 'files'
+  do f = 1 to files.0
+    if files.f == path then iterate
+    call check zephlink('DatabaseOpen', files.f, 'other'), 'DatabaseOpen' files.f
+    call zephlink 'DatabaseClose', other
+    if other.2.1 \== db.2.1 then iterate
+    db.2.1 = d2c((c2d(left(db.2.1, 1)) + 1) // 256) || substr(db.2.1, 2)
+    call check zephlink('DatabaseReplicaInfoSet', db, 'db.2'), 'DatabaseReplicaInfoSet' path
+    f = 0                                      /* look again with the new one */
   end
+  call zephlink 'DatabaseClose', db
   return setAcl(path, acl)
 
 setAcl: procedure

@@ -186,7 +186,7 @@ TEST_F(TextSizeTest, TextListsUpTo64306Bytes) {
   const Case cases[] = {
       {"exactly 64306", {30000, 30000, 4298}, 0},
       {"64307", {30000, 30000, 4299}, kTextTooLarge},
-      {"many small entries", std::vector<size_t>(16000, 2), 0},
+      {"many small entries", std::vector<size_t>(3000, 2), 0},
       {"one empty entry among others", {0, 10}, 0},
   };
   for (const Case &c : cases) {

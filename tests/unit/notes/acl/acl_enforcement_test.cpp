@@ -27,6 +27,7 @@ struct Notes {
   NOTEID other = 0;  // an author item names someone else
   NOTEID role = 0;   // an author item names the role [Editors]
   NOTEID plain = 0;  // no author item
+  NOTEID retype = 0; // an author item names the ID; made into a form by an op
   NOTEID form = 0;   // a design note
 };
 
@@ -68,7 +69,19 @@ STATUS searchFindsDocuments(DBHANDLE db) {
       },
       &found, nullptr);
   if (s != NOERROR) return s;
-  return found == 4 ? NOERROR : found == 0 ? ERR_NOT_AUTHORIZED_READ : ERR_BAD_PARAMETER;
+  return found == 5 ? NOERROR : found == 0 ? ERR_NOT_AUTHORIZED_READ : ERR_BAD_PARAMETER;
+}
+
+// Opens a document and saves it as a design note (a form).
+STATUS makeForm(DBHANDLE db, NOTEID id) {
+  NOTEHANDLE note = NULLHANDLE;
+  STATUS s = NSFNoteOpen(db, id, 0, &note);
+  if (s != NOERROR) return s;
+  const WORD form = NOTE_CLASS_FORM;
+  s = NSFNoteSetInfo(note, _NOTE_CLASS, &form);
+  if (s == NOERROR) s = NSFNoteUpdate(note, 0);
+  NSFNoteClose(note);
+  return s;
 }
 
 STATUS readNote(DBHANDLE db, NOTEID id) {
@@ -99,6 +112,7 @@ const std::vector<Op> &ops() {
          return s;
        }},
       {"edit design", [](DBHANDLE db, const Notes &n) { return acltest::changeNote(db, n.form, "x"); }},
+      {"make a form", [](DBHANDLE db, const Notes &n) { return makeForm(db, n.retype); }},
       {"store ACL", [](DBHANDLE db, const Notes &) { return storeUnchangedAcl(db); }},
       {"set title", [](DBHANDLE db, const Notes &) { return setTitle(db); }},
       {"set replica", [](DBHANDLE db, const Notes &) { return setReplicaFlags(db); }},
@@ -128,7 +142,7 @@ constexpr STATUS kSettings = ERR_NOT_AUTHORIZED_SETTINGS;
 const std::map<std::string, STATUS> kNotManager = {
     {"store ACL", kAcl}, {"set title", kSettings}, {"set replica", kSettings}};
 const std::map<std::string, STATUS> kNotDesigner = {
-    {"create design", kDesign}, {"edit design", kDesign}, {"delete design", kDesign}};
+    {"create design", kDesign}, {"edit design", kDesign}, {"make a form", kDesign}, {"delete design", kDesign}};
 
 std::map<std::string, STATUS> merged(std::initializer_list<std::map<std::string, STATUS>> parts) {
   std::map<std::string, STATUS> all;
@@ -137,7 +151,9 @@ std::map<std::string, STATUS> merged(std::initializer_list<std::map<std::string,
 }
 
 std::vector<Case> cases() {
-  const auto reader = merged({kNotManager, kNotDesigner,
+  const auto reader = merged({kNotManager,
+                              {{"make a form", kEdit}},
+                              kNotDesigner,
                               {{"create", kCreate},
                                {"edit own", kEdit},
                                {"edit other", kEdit},
@@ -170,6 +186,7 @@ std::vector<Case> cases() {
                 {"edit without authors", kRead},
                 {"create design", kDesign},
                 {"edit design", kDesign},
+                {"make a form", kRead},
                 {"delete design", kDesign},
                 {"delete other", kDelete},
                 {"delete own", kDelete}}})},
@@ -201,6 +218,7 @@ class AclEnforcementTest : public acltest::AclDataDirectoryTest {
     notes.other = acltest::saveDocument(db.handle, "other", {"Bob/Acme"});
     notes.role = acltest::saveDocument(db.handle, "role", {"Carol/Acme", "[Editors]"});
     notes.plain = acltest::saveDocument(db.handle, "plain");
+    notes.retype = acltest::saveDocument(db.handle, "retype", {"CN=Ann Lee/O=Acme"});
     notes.form = acltest::saveDocument(db.handle, "form", {}, NOTE_CLASS_FORM);
     AclOf acl(db.handle);
     ACL_PRIVILEGES roles{};
@@ -260,7 +278,9 @@ TEST_F(AclEnforcementTest, NoAccessCannotOpenAndTheDefaultEntryCountsForNamesWit
 
   // Without an entry of its own the ID has the default entry's access.
   const Notes notes = prepare("default.nsf", ACL_LEVEL_READER, 0, false, false);
-  const auto reader = merged({kNotManager, kNotDesigner,
+  const auto reader = merged({kNotManager,
+                              {{"make a form", kEdit}},
+                              kNotDesigner,
                               {{"create", kCreate},
                                {"edit own", kEdit},
                                {"edit other", kEdit},

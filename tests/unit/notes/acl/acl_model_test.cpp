@@ -279,6 +279,22 @@ TEST(AclModel, HandlesThatHoldNoAclAreRefused) {
               ERR_ACL_BAD_HANDLE)
         << bad;
   }
+  // A block marked as an ACL whose counts do not fit it is refused, not read beyond its end.
+  struct Damage {
+    const char *what;
+    size_t offset;
+    DWORD value;
+  } damages[] = {{"bytes used below the header", 8, 4},
+                 {"bytes used beyond the block", 8, 0x10000},
+                 {"no entries", 4, 0},
+                 {"more entries than bytes", 4, 1000}};
+  for (const Damage &d : damages) {
+    AclHandle acl;
+    auto *bytes = static_cast<unsigned char *>(OSLock(acl.handle));
+    for (int i = 0; i < 4; ++i) bytes[d.offset + i] = static_cast<unsigned char>(d.value >> (8 * i));
+    OSUnlock(acl.handle);
+    EXPECT_EQ(ACLLookupEntry(acl.handle, "", nullptr, nullptr, nullptr), ERR_ACL_BAD_HANDLE) << d.what;
+  }
   // A foreign block is never written to.
   const char *bytes = static_cast<const char *>(OSLock(plain));
   EXPECT_EQ(std::string(bytes, 64), std::string(64, '\0'));
