@@ -1,6 +1,6 @@
 # Two targets for a new user on a fresh Debian machine; both install what is
 # missing first (apt-get, with sudo when not root).
-#   make demo   build, install into ./stage, run the sample job on a fresh data directory
+#   make demo   build, install into ./stage, run the ACL manager twice on a sample server data directory
 #   make test   build and run every test
 #   make test-sanitized   the same under AddressSanitizer and UBSan (build-sanitized),
 #                         then short libFuzzer runs of the fuzz targets (build-fuzz, clang)
@@ -30,8 +30,8 @@ install: build
 
 demo: install
 	rm -rf $(DEMO_DATA) && mkdir -p $(DEMO_DATA)
-	cd $(DEMO_DATA) && NOTES_DATA=$(DEMO_DATA) LD_LIBRARY_PATH=$(PREFIX)/lib PATH=$(PREFIX)/bin:$$PATH \
-	  regina $(PREFIX)/share/talvorin/examples/hello.rexx
+	cd $(DEMO_DATA) && env -u NOTES_INI NOTES_DATA=$(DEMO_DATA) LD_LIBRARY_PATH=$(PREFIX)/lib PATH=$(PREFIX)/bin:$$PATH \
+	  regina $(CURDIR)/aclmanager/demo.rexx $(PREFIX)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

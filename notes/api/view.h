@@ -76,6 +76,8 @@ NOTESAPI STATUS NIFFindView(DBHANDLE db, const char *name, NOTEID *retNoteID);
  * the view note (the caller closes it with NSFNoteClose) and *retViewUNID its
  * UNID; *retCollapsedList and *retSelectedList, when not null, receive
  * NULLHANDLE (this runtime keeps no such lists).
+ * A handle opened through a server path needs the right to read documents
+ * (the ACL refusal status otherwise).
  * Failures: ERR_INVALID_NOTE, ERR_NOTE_DELETED, ERR_NOT_A_VIEW,
  * ERR_VIEW_DESIGN (a column option that is no option, a formula that does not
  * compile), ERR_NO_VIEW_INDEX, ERR_DB_READONLY, ERR_DB_BUSY, the database

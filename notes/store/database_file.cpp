@@ -28,19 +28,24 @@ namespace {
 
 constexpr const char *kLogSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// A TIMEDATE for a new replica ID or database ID: the current second with a
-// random hundredth (so that two processes creating files in one second almost
-// never agree), and strictly later than the last one this process made.
-TIMEDATE uniqueCreationTime() {
-  static std::atomic<int64_t> last{0};
+// A TIMEDATE for a new database ID or replica ID: a random hundredth within
+// the last `window` hundredths (a second for the database ID, which names the
+// creation time; an hour for the replica ID, so that processes creating files
+// at the same moment practically never agree), and strictly later than the
+// last one this process made.
+TIMEDATE uniqueCreationTime(int64_t window) {
+  static std::atomic<int64_t> lastDatabaseId{0}, lastReplicaId{0};
+  std::atomic<int64_t> &last = window <= 100 ? lastDatabaseId : lastReplicaId;
   thread_local std::mt19937 random{std::random_device{}()};
   const TIMEDATE now = currentTimeDate();
   const int64_t nowKey = keyOf(now);
-  int64_t candidate = nowKey - nowKey % 100 + static_cast<int64_t>(random() % 100);
+  int64_t candidate = window <= 100 ? nowKey - nowKey % 100 + static_cast<int64_t>(random() % 100)
+                                    : nowKey - static_cast<int64_t>(random() % static_cast<uint64_t>(window));
+  // Within the window, a value this process gave already is passed over.
   int64_t previous = last.load();
   int64_t chosen;
   do {
-    chosen = std::max(candidate, previous + 1);
+    chosen = window <= 100 ? std::max(candidate, previous + 1) : (candidate == previous ? candidate + 1 : candidate);
   } while (!last.compare_exchange_weak(previous, chosen));
   return timeDateOfKey(chosen, now);
 }
@@ -238,8 +243,8 @@ void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool fo
     configureWriter(connection);
     Transaction transaction(connection, Transaction::Kind::Write);
     migrate(connection, 0);
-    const TIMEDATE created = uniqueCreationTime();
-    const TIMEDATE replica = uniqueCreationTime();
+    const TIMEDATE created = uniqueCreationTime(100);
+    const TIMEDATE replica = uniqueCreationTime(3600 * 100);
     const TIMEDATE zero{};
     Query insert(connection,
                  "INSERT INTO dbheader (id, db_class, info, replica_id, db_id, repl_flags, cutoff_interval, "

@@ -6,6 +6,7 @@
 
 #include "notes/api/memory.h"
 #include "notes/api/view.h"
+#include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 #include "notes/formula/value.h"
 #include "notes/store/time_keys.h"
@@ -84,6 +85,8 @@ NOTESAPI STATUS NIFOpenCollection(DBHANDLE viewDb, DBHANDLE dataDb, NOTEID viewN
     db::OpenDatabase &database = db::databaseHandle(viewDb);
     const db::OpenDatabase &documents = db::databaseHandle(dataDb);
     if (database.device != documents.device || database.inode != documents.inode) return ERR_VIEW_OTHER_DATABASE;
+    // Entries show documents: a handle of a server path needs the right to read them.
+    db::requireRight(documents, acl::Right::ReadDocument);
     store::NoteRecord viewNote;
     auto collection = std::make_unique<views::OpenCollection>();
     collection->view = viewNoteID;

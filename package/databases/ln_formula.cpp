@@ -38,7 +38,7 @@ LNFormula::LNFormula() : LNField("", TYPE_TEXT, 0) {}
 
 LNFormula::LNFormula(const char *text, size_t length) : LNFormula() { compile(text, length); }
 
-LNFormula::LNFormula(const void *compiled, size_t length) : LNFormula() {
+LNFormula::LNFormula(FromCompiled, const void *compiled, size_t length) : LNFormula() {
   if (requireNotesInit() != 0) return;
   // Only the length the compiled form states is the formula; a caller's
   // buffer may hold more.

@@ -29,7 +29,8 @@ class LNFormula : public LNField {
   // states) back into text, then compiles that text, so that the object owns
   // a compiled form of its own. A Notes failure is reported and leaves the
   // object without text.
-  LNFormula(const void *compiled, size_t length);
+  struct FromCompiled {};
+  LNFormula(FromCompiled, const void *compiled, size_t length);
   // Frees the compiled form while the Notes runtime runs.
   ~LNFormula() override;
   LNFormula(const LNFormula &) = delete;

@@ -661,8 +661,17 @@ class Driver {
       finding(operation, index, generated, "the NotesInit gate refused a call of an initialised session");
       initialised_ = false;
     }
-    for (const std::string &problem : talvorin::robustness::lastErrorProblems(readLastError(), result, operation, handlerRan))
-      finding(operation, index, generated, problem);
+    // A call told to write its own output into ZEPHLINK_LAST_ERROR leaves
+    // whatever it wrote there beside the published lines: nothing to check.
+    bool namesLastError = false;
+    for (const Argument &a : generated.arguments) {
+      std::string upper;
+      for (char c : a.bytes) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+      namesLastError = namesLastError || upper.find("ZEPHLINK_LAST_ERROR") != std::string::npos;
+    }
+    if (!namesLastError)
+      for (const std::string &problem : talvorin::robustness::lastErrorProblems(readLastError(), result, operation, handlerRan))
+        finding(operation, index, generated, problem);
     if (operation != "NOTESTERM") {
       const std::vector<pid_t> after = workers();
       if (after.empty()) {

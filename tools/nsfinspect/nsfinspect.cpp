@@ -414,8 +414,9 @@ int views(const std::string &path) {
   return 0;
 }
 
-// Column values of an entry's ITEM_VALUE_TABLE joined by " | ".
-std::string columnsText(const unsigned char *table, size_t *length) {
+// Column values of an entry's ITEM_VALUE_TABLE joined by " | " (only the
+// values that are not empty texts, when skipEmpty).
+std::string columnsText(const unsigned char *table, size_t *length, bool skipEmpty) {
   const WORD total = static_cast<WORD>(table[0] | (table[1] << 8));
   const WORD items = static_cast<WORD>(table[2] | (table[3] << 8));
   std::string text;
@@ -424,8 +425,10 @@ std::string columnsText(const unsigned char *table, size_t *length) {
     const WORD valueLength = static_cast<WORD>(table[4 + 2 * i] | (table[5 + 2 * i] << 8));
     const WORD type = static_cast<WORD>(table[at] | (table[at + 1] << 8));
     const std::string_view data(reinterpret_cast<const char *>(table + at + 2), valueLength - 2u);
-    text += (i ? " | " : "") + (type == TYPE_TEXT ? std::string(data) : nsfinspect::valueText(type, data));
     at += valueLength;
+    if (skipEmpty && type == TYPE_TEXT && data.empty()) continue;
+    text += (text.empty() && (skipEmpty || i == 0) ? "" : " | ") +
+            (type == TYPE_TEXT ? std::string(data) : nsfinspect::valueText(type, data));
   }
   *length = total;
   return text;
@@ -486,7 +489,7 @@ int view(const std::string &path, const std::string &name, const std::string *ke
       std::memcpy(&level, p + 4, 2);
       std::memcpy(&children, p + 6, 4);
       size_t length = 0;
-      const std::string columns = columnsText(p + 10, &length);
+      const std::string columns = columnsText(p + 10, &length, (noteId & NOTEID_CATEGORY) != 0);
       const std::string indent(2u * level, ' ');
       if (noteId & NOTEID_CATEGORY) std::printf("%s+ %s (%u)\n", indent.c_str(), columns.c_str(), children);
       else std::printf("%s%-8u %s\n", indent.c_str(), noteId, columns.c_str());

@@ -76,6 +76,25 @@ do run = 1 to 2
   fails = fails + expect('noviews documents' run, aclcase('documents', 'noviews/ACLDEMO.NSF', ''), '')
 end
 
+/* A manager database without the view of entries by unique ID: definitions
+   are found by a formula search instead, with the same outcome. */
+fails = fails + expect('make older', aclcase('make', 'older'), '')
+call zephlink 'DatabaseOpen', 'older/ACLDEMO.NSF', 'mgr'
+fails = fails + expect('older view', zephlink('DatabaseSearch', mgr, 'view', '$TITLE = "$EntriesByUniqueId"', ,,
+                                              'DOC_CLASS_VIEW'), 0)
+fails = fails + expect('older view found', view.0, 1)
+fails = fails + expect('older view deleted', zephlink('DocDelete', mgr, view.1), 0)
+call zephlink 'DatabaseClose', mgr
+fails = fails + expect('older db', aclcase('database', 'older/db.nsf', 'A | -Default-:READER | 'SRV), '')
+call aclcase 'define', 'older/ACLDEMO.NSF', 'older/db.nsf', 'Srv1', '[A] | -Default-:EDITOR [A] | 'SRV, '0'
+out = aclcase('run', 'older')
+fails = fails + expect('older applied', aclcase('find', out, '9000 changed ACL in DB.NSF') > 0, 1)
+fails = fails + expect('older new role', aclcase('find', out, '1000 new role') > 0, 1)
+fails = fails + expect('older ACL', aclcase('acl', 'older/db.nsf'), 'A | -Default-:EDITOR A | 'SRV)
+again = aclcase('run', 'older')
+fails = fails + expect('older second 4000', aclcase('count', again, 4000), 0)
+fails = fails + expect('older second 1100', aclcase('count', again, 1100), 0)
+
 /* A data directory without ServerKeyFileName: the current ID is the server's. */
 address system 'mkdir flat'
 out = aclcase('run', 'flat')
