@@ -160,6 +160,7 @@ void codeTableText(int32_t code, char *buffer) {
 
 void publishLastError(RXSTRING *result) {
   ErrorContext &state = context();
+  flushRexxVariables();  // a set held back by the relay may still fail
   int64_t number = resultNumber(result);
   // Nothing to report: the stem keeps what the previous call left in it. A
   // recorded error code counts as something to report even without texts.

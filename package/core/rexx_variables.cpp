@@ -98,6 +98,18 @@ uint32_t setRexxVar(const char *name, size_t nameLength, const char *value, size
   return status;
 }
 
+void flushRexxVariables() {
+  VariablePoolLink *link = variablePoolLink();
+  if (link == nullptr) return;
+  std::string failedName;
+  const PoolOutcome outcome = link->flushSets(&failedName);
+  const uint32_t status = outcome.poolReturn & ~(kPoolNewVariable | kPoolLastVariable);
+  if (outcome.transferStatus == 0 && status == 0) return;
+  addCountedText(failedName.data(), failedName.size());
+  addErrorText(kSetFailedText);
+  setErrorCode(200000);
+}
+
 uint32_t setRexxVar(const char *name, const char *value, size_t valueLength) {
   if (name == nullptr) return kBadVariableName;
   return setRexxVar(name, std::strlen(name), value, valueLength);

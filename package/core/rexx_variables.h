@@ -64,6 +64,12 @@ uint32_t setRexxVar(const char *name, size_t nameLength, const char *value, size
 // The same with a NUL-terminated name.
 uint32_t setRexxVar(const char *name, const char *value, size_t valueLength);
 
+// Sends the sets the link holds back. A set that failed there adds its name
+// and "SET REXX VAR:Error setting previous rexx variable" and records 200000
+// (the failing argument is no longer known) as the call's error code.
+// publishLastError calls it first, so a late failure still fails the call.
+void flushRexxVariables();
+
 // Fetches the variable named by the NUL-terminated name into *value (emptied
 // first; it then owns the copy, possibly empty, and releases it when destroyed
 // or reset). Returns the fetch status: 0; kFetchNotSet (1, *value then holds

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace talvorin {
@@ -65,6 +66,15 @@ class VariablePoolLink {
                                   uint32_t valueLength) = 0;
   // Symbolic fetch; on success *value receives the copy (possibly empty).
   virtual PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) = 0;
+  // A link may hold sets back and send them together (the relay does: with
+  // the next fetch, at the end of the call, or when many have gathered); a set
+  // then answers success at once. flushSets sends what is held back and
+  // answers the first failure since the last flush: its pool flags (0: none),
+  // or a transfer status, and the failed variable's name into *failedName.
+  virtual PoolOutcome flushSets(std::string *failedName) {
+    (void)failedName;
+    return {};
+  }
 };
 
 // The link used by setRexxVar and fetchRexxVar. The caller keeps ownership;

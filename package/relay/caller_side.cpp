@@ -174,10 +174,57 @@ uint32_t startWorker() {
   return 0;
 }
 
+// Serves a batch of sets: one chain of the interpreter's requests, built from
+// the entries of the transfer block; answers the OR of the failures and the
+// number of the first failing entry.
+void serveSetBatch(RequestBlock *b) {
+  CallerRelay &r = relay();
+  void *memory = nullptr;
+  uint32_t size = 0;
+  b->poolReturnCode = 0;
+  b->requestValueBufferLength = 0;
+  if (r.transfer.access(b->requestValuePointer, &memory, &size) != platform::NO_ERROR) {
+    b->poolReturnCode = RXSHV_MEMFL;
+    return;
+  }
+  const char *bytes = static_cast<const char *>(memory);
+  const uint32_t length = b->requestValueLength <= size ? b->requestValueLength : size;
+  std::vector<SHVBLOCK> chain;
+  for (size_t offset = 0; offset + 8 <= length;) {
+    uint32_t nameLength = 0, valueLength = 0;
+    std::memcpy(&nameLength, bytes + offset, 4);
+    std::memcpy(&valueLength, bytes + offset + 4, 4);
+    if (offset + 8 + size_t{nameLength} + valueLength > length) break;  // a damaged batch ends here
+    SHVBLOCK request{};
+    request.shvcode = RXSHV_SYSET;
+    request.shvname.strptr = const_cast<char *>(bytes + offset + 8);
+    request.shvname.strlength = nameLength;
+    request.shvnamelen = nameLength;
+    request.shvvalue.strptr = const_cast<char *>(bytes + offset + 8 + nameLength);
+    request.shvvalue.strlength = valueLength;
+    request.shvvaluelen = valueLength;
+    chain.push_back(request);
+    offset += 8 + size_t{nameLength} + valueLength;
+  }
+  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].shvnext = &chain[i + 1];
+  if (!chain.empty()) RexxVariablePool(chain.data());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const uint32_t failed = chain[i].shvret & ~static_cast<uint32_t>(RXSHV_NEWV | RXSHV_LVAR);
+    if (failed == 0) continue;
+    if (b->requestValueBufferLength == 0) b->requestValueBufferLength = static_cast<uint32_t>(i + 1);
+    b->poolReturnCode |= failed;
+  }
+  r.transfer.release(b->requestValuePointer);
+}
+
 // Serves one variable-pool request of the worker with the interpreter.
 uint32_t serveVariableRequest() {
   CallerRelay &r = relay();
   RequestBlock *b = r.block();
+  if (b->requestCode == kRequestSetBatch) {
+    serveSetBatch(b);
+    return 0;
+  }
   const bool fetch = (b->requestCode & kRequestFetch) != 0;
   SHVBLOCK request{};
   request.shvnext = nullptr;

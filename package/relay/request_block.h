@@ -21,6 +21,11 @@ inline constexpr uint32_t kWorkerNone = 50;
 
 inline constexpr uint8_t kRequestSet = 3;    // symbolic set
 inline constexpr uint8_t kRequestFetch = 4;  // symbolic fetch
+// Several symbolic sets at once (this relay's own code): the value reference
+// names a transfer block of entries [name length u32][value length u32][name]
+// [value]; the caller answers the OR of the failures' flags at offset 306 and
+// the 1-based number of the first failing entry in the value buffer length.
+inline constexpr uint8_t kRequestSetBatch = 0x83;
 
 inline constexpr int kArgumentSlots = 20;
 inline constexpr uint32_t kNameAreaSize = 251;

@@ -118,10 +118,89 @@ void fillRequest(RequestBlock *b, uint8_t code, const char *name, uint32_t nameL
 
 class RelayVariablePoolLink final : public VariablePoolLink {
  public:
+  // Sets are held back and travel together: one round trip for all the sets
+  // of a call between two fetches, instead of one each. Large values go alone.
   PoolOutcome setVariable(const char *name, uint32_t nameLength, const char *value, uint32_t valueLength) override {
+    if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
+    if (valueLength <= kBatchedValueLimit) {
+      if (pending_.size() + 8 + nameLength + valueLength > kBatchLimit) holdFailure(sendBatch());
+      appendWord(nameLength);
+      appendWord(valueLength);
+      pending_.append(name, nameLength);
+      pending_.append(value, valueLength);
+      ++pendingCount_;
+      return {0, 0};
+    }
+    holdFailure(sendBatch());
+    return setAlone(name, nameLength, value, valueLength);
+  }
+
+  PoolOutcome flushSets(std::string *failedName) override {
+    holdFailure(sendBatch());
+    const PoolOutcome failure = heldFailure_;
+    if (failedName != nullptr) *failedName = heldFailureName_;
+    heldFailure_ = {};
+    heldFailureName_.clear();
+    return failure;
+  }
+
+ private:
+  static constexpr uint32_t kBatchedValueLimit = 64 * 1024;
+  static constexpr size_t kBatchLimit = 1024 * 1024;
+
+  void appendWord(uint32_t word) { pending_.append(reinterpret_cast<const char *>(&word), sizeof word); }
+
+  // Keeps the first failure until flushSets reports it.
+  void holdFailure(const std::pair<PoolOutcome, std::string> &outcome) {
+    if (heldFailure_.transferStatus != 0 || heldFailure_.poolReturn != 0) return;
+    heldFailure_ = outcome.first;
+    heldFailureName_ = outcome.second;
+  }
+
+  // Sends the sets held back in one request; the failure and its name.
+  std::pair<PoolOutcome, std::string> sendBatch() {
+    if (pendingCount_ == 0) return {};
     WorkerRelay &w = worker();
     RequestBlock *b = w.block();
-    if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
+    std::string batch;
+    batch.swap(pending_);
+    pendingCount_ = 0;
+    uint32_t id = 0;
+    void *memory = nullptr;
+    if (ApiRet rc = w.transfer.allocate(static_cast<uint32_t>(batch.size()), &id, &memory))
+      return {{rc, 0}, firstName(batch)};
+    std::memcpy(memory, batch.data(), batch.size());
+    if (ApiRet rc = w.transfer.give(id)) {
+      w.transfer.release(id);
+      return {{rc, 0}, firstName(batch)};
+    }
+    fillRequest(b, kRequestSetBatch, "", 0);
+    b->requestValueLength = static_cast<uint32_t>(batch.size());
+    b->requestValuePointer = id;
+    b->requestValueBufferLength = 0;
+    const PoolOutcome outcome = exchangeRequest();
+    const uint32_t failed = outcome.poolReturn & ~0x03u;
+    if (failed == 0) return {};
+    return {{0, failed}, nameAt(batch, b->requestValueBufferLength)};
+  }
+
+  // The name of entry number (1-based) of a batch.
+  static std::string nameAt(const std::string &batch, uint32_t number) {
+    size_t offset = 0;
+    for (uint32_t entry = 1; offset + 8 <= batch.size(); ++entry) {
+      uint32_t nameLength = 0, valueLength = 0;
+      std::memcpy(&nameLength, batch.data() + offset, 4);
+      std::memcpy(&valueLength, batch.data() + offset + 4, 4);
+      if (entry == number || number == 0) return batch.substr(offset + 8, nameLength);
+      offset += 8 + size_t{nameLength} + valueLength;
+    }
+    return {};
+  }
+  static std::string firstName(const std::string &batch) { return nameAt(batch, 1); }
+
+  PoolOutcome setAlone(const char *name, uint32_t nameLength, const char *value, uint32_t valueLength) {
+    WorkerRelay &w = worker();
+    RequestBlock *b = w.block();
     uint32_t id = 0;
     void *memory = nullptr;
     if (ApiRet rc = w.transfer.allocate(valueLength, &id, &memory)) return {rc, 0};
@@ -137,7 +216,14 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     return exchangeRequest();
   }
 
+  std::string pending_;
+  uint32_t pendingCount_ = 0;
+  PoolOutcome heldFailure_;
+  std::string heldFailureName_;
+
+ public:
   PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) override {
+    holdFailure(sendBatch());  // a fetch sees every set made before it
     WorkerRelay &w = worker();
     RequestBlock *b = w.block();
     if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
@@ -249,6 +335,7 @@ void workerExitRoutine() {
     result.strptr = b->resultArea;
     result.strlength = 0;
     const int ending = dispatcher(static_cast<int16_t>(count), args, &result);
+    link.flushSets(nullptr);  // what the publication set; its failures are silent
     b->resultLength = static_cast<uint32_t>(result.strlength < kResultAreaBytes ? result.strlength : kResultAreaBytes - 1);
     b->resultArea[b->resultLength] = '\0';
     for (uint16_t i = 0; i < count; ++i) {

@@ -3,6 +3,10 @@
 // variable values of any size and content through both directions.
 //   ECHO a1 ... an   sets ECHO.0 = n and ECHO.i = ai; result 0
 //   FETCH name       fetches the variable, sets ECHO.VALUE to its value; result = pool return code
+//   SETFETCH n v     sets n to v, then fetches n into ECHO.VALUE (held-back sets
+//                    must reach the pool before a fetch); result 0
+//   BADSET n         sets the name n without checking it; result = the flags
+//                    the held-back set failed with, ECHO.NAME = the name reported
 //   CRASH            ends the process at once, without exit routines
 //   NOTESTERM        result 0, the worker ends after replying
 #include <unistd.h>
@@ -37,6 +41,21 @@ int echoDispatch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     const auto outcome = talvorin::variablePoolLink()->fetchVariable(argv[1].strptr,
                                                                       static_cast<uint32_t>(argv[1].strlength), &value);
     setVariable("ECHO.VALUE", value.data() ? value.data() : "", value.length());
+    writeResult(result, static_cast<long>(outcome.poolReturn));
+  } else if (op == "SETFETCH" && argc > 2) {
+    auto *link = talvorin::variablePoolLink();
+    link->setVariable(argv[1].strptr, static_cast<uint32_t>(argv[1].strlength), argv[2].strptr,
+                      static_cast<uint32_t>(argv[2].strlength));
+    talvorin::FetchedValue value;
+    link->fetchVariable(argv[1].strptr, static_cast<uint32_t>(argv[1].strlength), &value);
+    setVariable("ECHO.VALUE", value.data() ? value.data() : "", value.length());
+    writeResult(result, 0);
+  } else if (op == "BADSET" && argc > 1) {
+    auto *link = talvorin::variablePoolLink();
+    link->setVariable(argv[1].strptr, static_cast<uint32_t>(argv[1].strlength), "x", 1);
+    std::string name;
+    const auto outcome = link->flushSets(&name);
+    setVariable("ECHO.NAME", name.data(), name.size());
     writeResult(result, static_cast<long>(outcome.poolReturn));
   } else if (op == "CRASH") {
     _exit(9);

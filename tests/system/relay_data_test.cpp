@@ -50,5 +50,15 @@ TEST(RelayData, BinaryAndLargeValuesTravelUnchanged) {
   EXPECT_EQ(output, "0 1 1 1 3145729\n0 1\n1 NOTHING\nloop done\n");
 }
 
+// Sets travel together; a fetch in the same call still sees them, and a set
+// the interpreter refuses is reported with its own name.
+TEST(RelayData, HeldBackSetsReachThePoolBeforeAFetchAndReportFailures) {
+  EXPECT_EQ(runChecks("r = zephlink('SETFETCH', 'fresh', 'value 1')\n"
+                      "say r fresh '/' echo.value\n"
+                      "r = zephlink('BADSET', 'A B')\n"
+                      "say (r // 16 >= 8) echo.name\n"),
+            "0 value 1 / value 1\n1 A B\n");
+}
+
 }  // namespace
 }  // namespace talvorin::testing

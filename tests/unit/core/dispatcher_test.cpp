@@ -140,3 +140,39 @@ TEST_F(DispatcherTest, RegistryKeepsOrderAndFindsFirst) {
 
 }  // namespace
 }  // namespace talvorin
+
+namespace talvorin {
+namespace {
+
+// A link that holds sets back and reports one of them failed at the flush.
+class FailingFlushPool : public testing::FakeVariablePool {
+ public:
+  PoolOutcome flushSets(std::string *failedName) override {
+    if (!failNext) return {};
+    failNext = false;
+    if (failedName) *failedName = "HELD.BACK";
+    return {0, 0x08};
+  }
+  bool failNext = false;
+};
+
+TEST(HeldBackSets, AFailureAtTheFlushFailsTheCall) {
+  char pattern[] = "/tmp/dispatcher-flush.XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  setenv("NOTES_DATA", directory.c_str(), 1);
+  FailingFlushPool pool;
+  Call({"NOTESINIT", "Q"}).run();
+  pool.failNext = true;
+  Call call({"RXVERSION", "v"});
+  call.run();
+  EXPECT_EQ(call.code(), "200000");
+  EXPECT_EQ(line(pool, 2), "Error setting a REXX variable name specified in parameter: 0");
+  EXPECT_EQ(line(pool, 3), "HELD.BACK");
+  EXPECT_EQ(line(pool, 4), "SET REXX VAR:Error setting previous rexx variable");
+  Call({"NOTESTERM"}).run();
+  unsetenv("NOTES_DATA");
+  std::system(("rm -rf " + directory).c_str());
+}
+
+}  // namespace
+}  // namespace talvorin
