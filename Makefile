@@ -5,10 +5,13 @@
 #   make test-sanitized   the same under AddressSanitizer and UBSan (build-sanitized),
 #                         then short libFuzzer runs of the fuzz targets (build-fuzz, clang)
 BUILD ?= $(CURDIR)/build
+SANITIZED_BUILD ?= $(CURDIR)/build-sanitized
+FUZZ_BUILD ?= $(CURDIR)/build-fuzz
 PREFIX ?= $(CURDIR)/stage
 DEMO_DATA ?= $(CURDIR)/demo-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev
+PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev \
+           clang libclang-rt-14-dev
 
 .PHONY: demo test test-sanitized setup build install clean
 
