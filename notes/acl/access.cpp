@@ -8,6 +8,7 @@
 
 #include "notes/api/status.h"
 #include "notes/names/distinguished_name.h"
+#include "notes/core/text.h"
 
 namespace notesrt::acl {
 
@@ -38,24 +39,6 @@ constexpr LevelRights kLevelRights[] = {
 static_assert(std::size(kLevelRights) == ACL_LEVEL_COUNT);
 
 bool allows(Scope scope, bool namedAuthor) { return scope == Scope::All || (scope == Scope::Own && namedAuthor); }
-
-std::string_view trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // What each right needs of a level's rights and the entry's flags, and the
 // status its refusal gives.
@@ -105,7 +88,7 @@ STATUS refusal(const Access &access, Right right, bool namedAuthor) {
 }
 
 bool namesAccess(const Access &access, std::string_view authorEntry) {
-  const std::string_view text = trimmed(authorEntry);
+  const std::string_view text = trimBlanks(authorEntry);
   if (text.empty()) return false;
   if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
     const std::string_view role = text.substr(1, text.size() - 2);

@@ -9,19 +9,13 @@
 
 #include "notes/api/status.h"
 #include "notes/names/distinguished_name.h"
+#include "notes/core/text.h"
 
 namespace notesrt::acl {
 
 namespace {
 
 constexpr WORD kKnownUpdates = ACL_UPDATE_NAME | ACL_UPDATE_LEVEL | ACL_UPDATE_PRIVILEGES | ACL_UPDATE_FLAGS;
-
-std::string_view trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 bool hasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -30,23 +24,12 @@ bool hasControlCharacter(std::string_view text) {
   });
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool validLevel(WORD level) { return level <= ACL_LEVEL_MANAGER; }
 
 }  // namespace
 
 STATUS canonicalEntryName(std::string_view name, std::string *canonical) {
-  const std::string_view text = trimmed(name);
+  const std::string_view text = trimBlanks(name);
   if (text.empty() || hasControlCharacter(text)) return ERR_ACL_BAD_NAME;
   std::string result = canonicalName(text);
   if (result.empty() || result.size() > kMaxEntryNameLength) return ERR_ACL_BAD_NAME;
@@ -55,12 +38,12 @@ STATUS canonicalEntryName(std::string_view name, std::string *canonical) {
 }
 
 bool namesDefaultEntry(std::string_view name) {
-  const std::string_view text = trimmed(name);
+  const std::string_view text = trimBlanks(name);
   return text.empty() || equalIgnoringCase(text, ACL_DEFAULT_NAME);
 }
 
 STATUS normalRoleName(std::string_view text, std::string *name) {
-  std::string_view role = trimmed(text);
+  std::string_view role = trimBlanks(text);
   if (role.size() >= 2 && role.front() == '[' && role.back() == ']') {
     role = role.substr(1, role.size() - 2);
     if (role.empty()) return ERR_ACL_BAD_ROLE_NAME;

@@ -11,40 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "notes/api/names.h"
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
+#include "notes/core/text.h"
+#include "notes/server/local_server.h"
 
 namespace notesrt::db {
 
 namespace {
 
 constexpr size_t kMaxComponent = 255;
-
-std::string trimmed(const std::string &text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return "";
-  const size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
-
-std::string commonName(const std::string &name) {
-  std::string cn = trimmed(name);
-  if (cn.size() >= 3 && (cn[0] == 'C' || cn[0] == 'c') && (cn[1] == 'N' || cn[1] == 'n') && cn[2] == '=')
-    cn = cn.substr(3);
-  return trimmed(cn.substr(0, cn.find('/')));
-}
-
-bool equalIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct DirCloser {
   void operator()(DIR *dir) const { closedir(dir); }
@@ -69,13 +45,7 @@ Lookup findIgnoringCase(const std::string &directory, const std::string &name, s
 }  // namespace
 
 bool isLocalServer(const std::string &server, const std::string &localServer) {
-  const std::string wanted = trimmed(server);
-  if (wanted.empty() || trimmed(localServer).empty()) return false;
-  // The same name in either form ("Srv/Acme", "CN=Srv/O=Acme"), or a lone
-  // common name ("srv"); "Srv/Other" is another server.
-  if (DNEqual(wanted.c_str(), localServer.c_str())) return true;
-  const bool loneCommonName = wanted.find('/') == std::string::npos;
-  return loneCommonName && equalIgnoringCase(commonName(wanted), commonName(localServer));
+  return !trimBlanks(server).empty() && namesServer(server, localServer);
 }
 
 std::string canonicalOf(const std::string &absolute, const std::string &dataDirectory) {
@@ -95,7 +65,7 @@ STATUS resolvePath(const char *path, const std::string &dataDirectory, const std
   const size_t bang = text.find("!!");
   if (bang != std::string::npos) {
     const std::string server = text.substr(0, bang);
-    if (!trimmed(server).empty() && !isLocalServer(server, serverName)) return ERR_SERVER_NOT_LOCAL;
+    if (!trimBlanks(server).empty() && !isLocalServer(server, serverName)) return ERR_SERVER_NOT_LOCAL;
     serverPrefix = text.substr(0, bang + 2);
     text = text.substr(bang + 2);
   }
@@ -149,7 +119,7 @@ STATUS resolvePath(const char *path, const std::string &dataDirectory, const std
   result->exists = !missing && stat(current.c_str(), &info) == 0;
   result->isDirectory = result->exists && S_ISDIR(info.st_mode);
   result->canonical = serverPrefix + canonicalOf(current, dataDirectory);
-  result->viaServer = !trimmed(serverPrefix.substr(0, serverPrefix.size() >= 2 ? serverPrefix.size() - 2 : 0)).empty();
+  result->viaServer = !trimBlanks(serverPrefix.substr(0, serverPrefix.size() >= 2 ? serverPrefix.size() - 2 : 0)).empty();
   if (mode == Resolve::Existing && !result->exists) return ERR_FILE_NOT_FOUND;
   return NOERROR;
 }

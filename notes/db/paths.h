@@ -31,9 +31,8 @@ enum class Resolve {
 STATUS resolvePath(const char *path, const std::string &dataDirectory, const std::string &serverName, Resolve mode,
                    ResolvedPath *result);
 
-// Whether server names the same server as localServer: the same name in
-// canonical or abbreviated form (case ignored), or a lone common name equal to
-// the local server's common name.
+// Whether server (not empty) names localServer, by the runtime's one rule
+// (notes/server/local_server.h).
 bool isLocalServer(const std::string &server, const std::string &localServer);
 
 // The canonical form of an absolute path for dataDirectory: relative when below it.

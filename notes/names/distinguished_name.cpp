@@ -9,6 +9,7 @@
 
 #include "notes/api/names.h"
 #include "notes/api/status.h"
+#include "notes/core/text.h"
 
 namespace notesrt {
 
@@ -29,13 +30,6 @@ bool isDroppedLabel(const std::string &label) {
   return inTable(label, std::begin(kDroppedLabels), std::end(kDroppedLabels));
 }
 bool isOrganizationLabel(const std::string &label) { return label == "OU" || label == "O" || label == "C"; }
-
-std::string_view trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -82,23 +76,23 @@ std::string joined(const std::vector<NameComponent> &components, bool abbreviate
 }  // namespace
 
 std::vector<NameComponent> nameComponents(std::string_view name) {
-  const std::string_view whole = trimmed(name);
+  const std::string_view whole = trimBlanks(name);
   const bool noCommonName = !whole.empty() && whole.front() == '/';
   std::vector<ParsedPart> parts;
   size_t start = 0;
   while (start <= whole.size()) {
     size_t slash = whole.find('/', start);
     if (slash == std::string_view::npos) slash = whole.size();
-    const std::string_view piece = trimmed(whole.substr(start, slash - start));
+    const std::string_view piece = trimBlanks(whole.substr(start, slash - start));
     start = slash + 1;
     if (piece.empty()) continue;
     ParsedPart part;
     const size_t equals = piece.find('=');
     if (equals != std::string_view::npos) {
-      const std::string label = upper(trimmed(piece.substr(0, equals)));
+      const std::string label = upper(trimBlanks(piece.substr(0, equals)));
       if (isKnownLabel(label)) {
         part.component.label = label;
-        part.component.value = std::string(trimmed(piece.substr(equals + 1)));
+        part.component.value = std::string(trimBlanks(piece.substr(equals + 1)));
         part.labelled = true;
         if (part.component.value.empty()) continue;
       }

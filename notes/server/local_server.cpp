@@ -13,8 +13,9 @@ std::string localServerName() {
   return OSGetEnvironmentString("ServerName", value, sizeof value) ? std::string(value) : std::string();
 }
 
-bool isLocalServer(std::string_view serverName) {
-  const std::string local = localServerName();
+bool isLocalServer(std::string_view serverName) { return namesServer(serverName, localServerName()); }
+
+bool namesServer(std::string_view serverName, std::string_view local) {
   if (nameComponents(local).empty()) return false;
   const std::vector<NameComponent> given = nameComponents(serverName);
   if (given.empty()) return true;

@@ -12,6 +12,10 @@ namespace notesrt {
 // ServerName as NOTES.INI holds it; "" when it names none or before NotesInit.
 std::string localServerName();
 
+// The rule itself, for callers that hold the local server's name already:
+// whether serverName ("" included) names localServer.
+bool namesServer(std::string_view serverName, std::string_view localServer);
+
 // Whether serverName names the local server, by the rule of OSIsLocalServer
 // (netpath.h): "" means it; the same name in canonical form; or a lone common
 // name equal to the local server's. false when NOTES.INI names no server.

@@ -20,6 +20,7 @@
 
 #include "notes/api/runtime.h"
 #include "notes/time/zones.h"
+#include "notes/core/text.h"
 
 namespace notesrt::td {
 
@@ -100,12 +101,6 @@ bool parseBoolean(const std::string &text, bool *value) {
   for (const BooleanWord &word : kBooleanWords)
     if (strcasecmp(word.word, text.c_str()) == 0) return *value = word.value, true;
   return false;
-}
-
-std::string trimmed(const std::string &text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // Owns a locale_t.
@@ -209,7 +204,7 @@ void applyDateFormat(const char *format, INTLFORMAT *intl) {
   } kOrders[] = {{"mdy", kDateMDY}, {"dmy", kDateDMY}, {"ymd", kDateYMD}};
   if (shape.letters.size() != 3) return;
   for (const auto &candidate : kOrders) {
-    if (order == candidate.letters && storeText(intl, INTL_FIELD(DateString), trimmed(shape.commonSeparator(3)))) {
+    if (order == candidate.letters && storeText(intl, INTL_FIELD(DateString), std::string(trimBlanks(shape.commonSeparator(3))))) {
       setDateOrder(intl, candidate.flag);
       return;
     }
@@ -273,15 +268,15 @@ void applyNotesIniSettings(const NotesIni &ini, INTLFORMAT *intl) {
   auto get = [&](const char *name) { return ini.get(name, &value, &found) == NOERROR && found; };
   if (get("DateOrder")) {
     for (const DateOrderName &order : kDateOrders)
-      if (strcasecmp(order.name, trimmed(value).c_str()) == 0) setDateOrder(intl, order.flag);
+      if (strcasecmp(order.name, std::string(trimBlanks(value)).c_str()) == 0) setDateOrder(intl, order.flag);
   }
   for (const IniText &text : kIniTexts)
     if (get(text.name)) storeText(intl, text.field, value);
   bool on = false;
   for (const IniFlag &flag : kIniFlags)
-    if (get(flag.name) && parseBoolean(trimmed(value), &on)) setFlag(intl, flag.flag, on);
+    if (get(flag.name) && parseBoolean(std::string(trimBlanks(value)), &on)) setFlag(intl, flag.flag, on);
   if (get("CurrencyDigits")) {
-    const std::string digits = trimmed(value);
+    const std::string digits(trimBlanks(value));
     if (digits.size() == 1 && std::isdigit(static_cast<unsigned char>(digits[0])))
       intl->CurrencyDigits = static_cast<BYTE>(digits[0] - '0');
   }

@@ -10,6 +10,7 @@
 #include "notes/time/calendar.h"
 #include "notes/time/local_time.h"
 #include "notes/time/time_text.h"
+#include "notes/core/text.h"
 
 namespace notesrt::td {
 
@@ -18,13 +19,6 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 class Scanner {
  public:
@@ -277,16 +271,10 @@ STATUS resolveWithZone(const Fields &fields, const std::string &zoneName, int64_
   return NOERROR;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 STATUS parseTimeDate(std::string_view text, const Presentation &intl, const Today &today, TIMEDATE *value) {
-  text = trimmed(text);
+  text = trimBlanks(text);
   if (text.empty()) return ERR_TD_NO_TEXT;
   Scanner scanner(text);
   Fields fields;

@@ -12,6 +12,7 @@
 #include "notes/formula/compiler.h"
 #include "notes/formula/value.h"
 #include "notes/search/item_values.h"
+#include "notes/core/text.h"
 
 namespace notesrt::views {
 
@@ -34,13 +35,6 @@ constexpr OptionWord kOptionWords[] = {
     {"SORT_ASCENDING", [](ViewColumn &c) { c.sorted = true; c.order.descending = false; }},
     {"SORT_DESCENDING", [](ViewColumn &c) { c.sorted = true; c.order.descending = true; }},
 };
-
-std::string trimmed(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 const store::StoredItem *findItem(const store::NoteRecord &note, std::string_view name) {
   for (const store::StoredItem &item : note.items)
@@ -95,8 +89,8 @@ std::vector<std::string> titleNames(WORD type, std::string_view value) {
   for (const std::string &entry : title.texts()) {
     for (size_t start = 0;;) {
       const size_t bar = entry.find('|', start);
-      std::string name = trimmed(std::string_view(entry).substr(start, bar == std::string::npos ? std::string::npos
-                                                                                              : bar - start));
+      std::string name(trimBlanks(std::string_view(entry).substr(start, bar == std::string::npos ? std::string::npos
+                                                                                              : bar - start)));
       if (!name.empty()) names.push_back(std::move(name));
       if (bar == std::string::npos) break;
       start = bar + 1;
@@ -106,7 +100,7 @@ std::vector<std::string> titleNames(WORD type, std::string_view value) {
 }
 
 bool nameMatches(const std::vector<std::string> &names, std::string_view name) {
-  const std::string wanted = trimmed(name);
+  const std::string wanted(trimBlanks(name));
   for (const std::string &candidate : names)
     if (formula::equalNoCase(candidate, wanted)) return true;
   return false;
@@ -120,13 +114,13 @@ std::shared_ptr<const ViewDesign> readDesign(const store::NoteRecord &note) {
     design->names = titleNames(title->type(), title->value());
   const std::vector<std::string> selection = textsOf(note, kFormulaItem);
   design->selectionText = selection.empty() ? std::string() : selection.front();
-  design->selection = compile(trimmed(design->selectionText).empty() ? "@All" : design->selectionText);
+  design->selection = compile(trimBlanks(design->selectionText).empty() ? "@All" : design->selectionText);
   const std::vector<std::string> formulas = textsOf(note, kColumnFormulasItem);
   const std::vector<std::string> options = textsOf(note, kColumnOptionsItem);
   for (size_t i = 0; i < formulas.size(); ++i) {
     ViewColumn column;
     column.formulaText = formulas[i];
-    column.formula = compile(trimmed(formulas[i]).empty() ? "\"\"" : formulas[i]);
+    column.formula = compile(trimBlanks(formulas[i]).empty() ? "\"\"" : formulas[i]);
     if (i < options.size()) applyOptions(column, options[i]);
     if (column.sorted) design->sortedColumns.push_back(i);
     if (column.categorized) design->categorizedColumns.push_back(i);

@@ -126,10 +126,7 @@ int16_t opRxVersion(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     return 0;
   }
   setResultCode(0, result);
-  std::string name(argv[1].strptr, argv[1].strlength);
-  const size_t first = name.find_first_not_of(' ');
-  name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  if (setRexxVar(name.c_str(), static_cast<uint32_t>(name.size()), kPackageVersion, 3) != 0)
+  if (setArgNamedVar(argv[1], kPackageVersion, 3) != 0)
     setResultCode(200001, result);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "package/core/dispatcher.h"
 #include "package/core/operation_table.h"
 #include "package/core/session.h"
+#include "tests/unit/core/dispatched_call.h"
 #include "tests/unit/core/fake_variable_pool.h"
 
 namespace talvorin {
@@ -31,21 +32,7 @@ TEST(OperationTable, NamesAreUpperCaseAndInByteOrder) {
   EXPECT_EQ(findOperation("ZZZ"), nullptr);
 }
 
-// One dispatched call with text arguments; the result text and the stem lines.
-struct Call {
-  explicit Call(std::initializer_list<std::string> arguments) : texts(arguments) {
-    for (std::string &text : texts) args.push_back({text.size(), text.data()});
-    result.strptr = area;
-    result.strlength = 0;
-  }
-  int run() { return dispatchCall(static_cast<int16_t>(args.size()), args.data(), &result); }
-  std::string code() const { return std::string(result.strptr, result.strlength); }
-
-  std::vector<std::string> texts;
-  std::vector<RXSTRING> args;
-  char area[300] = {};
-  RXSTRING result{};
-};
+using Call = testing::DispatchedCall;
 
 std::string line(testing::FakeVariablePool &pool, int n) {
   return pool.value("ZEPHLINK_LAST_ERROR." + std::to_string(n)).value_or("<unset>");
@@ -70,7 +57,7 @@ class DispatcherTest : public ::testing::Test {
 TEST_F(DispatcherTest, GateRefusesEverythingButNotesInit) {
   for (const char *name : {"RXVERSION", "NOTESTERM"}) {
     Call call({name, "v"});
-    const int ending = call.run();
+    const int ending = call.dispatch();
     EXPECT_EQ(call.code(), "70000");
     EXPECT_EQ(line(pool, 0), "3");
     EXPECT_EQ(line(pool, 3), "Must use NotesInit before any other function");
@@ -116,9 +103,9 @@ TEST_F(DispatcherTest, FailingHandlerIsNamedAfterItsTexts) {
 
 TEST_F(DispatcherTest, NotesTermEndsTheWorkerWhateverItsOutcome) {
   Call init({"NOTESINIT", "Q"});
-  EXPECT_EQ(init.run(), 0);
+  EXPECT_EQ(init.dispatch(), 0);
   Call term({"NotesTerm"});
-  EXPECT_EQ(term.run(), 1);
+  EXPECT_EQ(term.dispatch(), 1);
   EXPECT_EQ(term.code(), "0");
   EXPECT_FALSE(notesInitDone());
   EXPECT_FALSE(notesLayerReady());

@@ -15,6 +15,7 @@
 #include "package/core/error_context.h"
 #include "package/core/session.h"
 #include "package/databases/ln_database.h"
+#include "tests/unit/core/dispatched_call.h"
 #include "tests/unit/core/fake_variable_pool.h"
 
 namespace talvorin {
@@ -22,21 +23,7 @@ namespace {
 
 using testing::errorTexts;
 
-struct Call {
-  explicit Call(std::initializer_list<std::string> arguments) : texts(arguments) {
-    for (std::string &text : texts) args.push_back({text.size(), text.data()});
-    result.strptr = area;
-    result.strlength = 0;
-  }
-  std::string run() {
-    dispatchCall(static_cast<int16_t>(args.size()), args.data(), &result);
-    return std::string(result.strptr, result.strlength);
-  }
-  std::vector<std::string> texts;
-  std::vector<RXSTRING> args;
-  char area[300] = {};
-  RXSTRING result{};
-};
+using Call = testing::DispatchedCall;
 
 class LNAclTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "package/core/session.h"
 #include "package/databases/ln_database.h"
 #include "package/documents/ln_doc.h"
+#include "tests/unit/core/dispatched_call.h"
 #include "tests/unit/core/fake_variable_pool.h"
 
 namespace talvorin {
@@ -25,22 +26,7 @@ namespace {
 
 using testing::errorTexts;
 
-// One dispatched call with text arguments.
-struct Call {
-  explicit Call(std::initializer_list<std::string> arguments) : texts(arguments) {
-    for (std::string &text : texts) args.push_back({text.size(), text.data()});
-    result.strptr = area;
-    result.strlength = 0;
-  }
-  std::string run() {
-    dispatchCall(static_cast<int16_t>(args.size()), args.data(), &result);
-    return std::string(result.strptr, result.strlength);
-  }
-  std::vector<std::string> texts;
-  std::vector<RXSTRING> args;
-  char area[300] = {};
-  RXSTRING result{};
-};
+using Call = testing::DispatchedCall;
 
 class LNDatabaseTest : public ::testing::Test {
  protected:
