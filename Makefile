@@ -10,6 +10,9 @@ FUZZ_BUILD ?= $(CURDIR)/build-fuzz
 PREFIX ?= $(CURDIR)/stage
 DEMO_DATA ?= $(CURDIR)/demo-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings fail the test builds only (TALVORIN_WERROR); demo and user builds keep going.
+WERROR ?= OFF
+test test-sanitized: WERROR = ON
 PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev \
            clang libclang-rt-14-dev
 
@@ -25,7 +28,7 @@ setup:
 	fi
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j$(JOBS)
 
 install: build
@@ -40,10 +43,10 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-sanitized: setup
-	cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON
+	cmake -S . -B $(SANITIZED_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON -DTALVORIN_WERROR=$(WERROR)
 	cmake --build $(SANITIZED_BUILD) -j$(JOBS)
 	ctest --test-dir $(SANITIZED_BUILD) --output-on-failure -j$(JOBS)
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON -DTALVORIN_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVORIN_SANITIZE=ON -DTALVORIN_FUZZ=ON -DTALVORIN_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	ctest --test-dir $(FUZZ_BUILD) -R '^fuzz/' --output-on-failure -j$(JOBS)
 
