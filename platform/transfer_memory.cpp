@@ -1,7 +1,10 @@
 // Transfer memory over one shared arena plus stand-alone objects.
 // Each side allocates only from its own half by bumping an offset; the count
 // of blocks not yet freed falls back to 0 between calls, and then the half
-// starts again from its beginning. Frees come from the other process, so the
+// starts again from its beginning. Within a call the half is not used up:
+// arena blocks come in power-of-two sizes, and a block the peer has freed is
+// taken again for the next block of its size, so however many blocks one call
+// moves, each costs the same. Frees come from the other process, so the
 // counters are atomics. Identifiers: arena blocks are their offset (always
 // below 2^31); stand-alone objects have bit 31 set, the side in bit 30 and a
 // sequence number in the rest, from which both processes derive the name.
@@ -28,6 +31,19 @@ constexpr uint32_t kLive = 0x4C495645;        // "LIVE"
 constexpr uint32_t kDedicatedBit = 0x80000000u;
 constexpr uint32_t kSideBit = 0x40000000u;
 constexpr uint32_t kSequenceMask = 0x3FFFFFFFu;
+constexpr uint32_t kSmallestCapacity = 16;
+// How many blocks of a size an allocation looks at for a freed one before it
+// takes new room: blocks that stay live all call (the arguments) move to the
+// back of the queue, so a freed block is found within a few looks.
+constexpr int kRecycleLooks = 4;
+static_assert((kSmallestCapacity << 16) == kArenaLimit, "the recycle queues hold 17 size classes");
+
+// The size class of an arena block: its capacity is kSmallestCapacity << class.
+unsigned sizeClass(uint32_t size) {
+  unsigned c = 0;
+  while ((kSmallestCapacity << c) < size) ++c;
+  return c;
+}
 
 struct BlockHeader {
   std::atomic<uint32_t> state;
@@ -132,14 +148,35 @@ ApiRet TransferDomain::allocate(uint32_t size, uint32_t *id, void **address) {
   if (size == 0) size = 1;
   Header *h = header();
   Header::Side &side = h->sides[side_];
-  const uint32_t need = kBlockHeader + ((size + 15u) & ~15u);
   if (size <= kArenaLimit) {
-    if (side.outstanding.load() == 0) side.next.store(0);
-    const uint32_t offset = side.next.load();
-    if (offset + need <= kHalfSize) {
-      side.next.store(offset + need);
+    if (side.outstanding.load() == 0) {
+      side.next.store(0);
+      for (auto &queue : recycle_) queue.clear();
+    }
+    const unsigned c = sizeClass(size);
+    std::deque<uint32_t> &queue = recycle_[c];
+    uint32_t position = 0;
+    for (int look = 0; look < kRecycleLooks && !queue.empty(); ++look) {
+      const uint32_t candidate = queue.front();
+      queue.pop_front();
+      queue.push_back(candidate);
+      auto *block = reinterpret_cast<BlockHeader *>(static_cast<char *>(arena_.data()) + candidate);
+      if (block->state.load() == 0) {
+        position = candidate;
+        break;
+      }
+    }
+    if (position == 0) {
+      const uint32_t need = kBlockHeader + (kSmallestCapacity << c);
+      const uint32_t offset = side.next.load();
+      if (offset + need <= kHalfSize) {
+        side.next.store(offset + need);
+        position = kArenaStart + side_ * kHalfSize + offset;
+        queue.push_back(position);
+      }
+    }
+    if (position != 0) {
       side.outstanding.fetch_add(1);
-      const uint32_t position = kArenaStart + side_ * kHalfSize + offset;
       auto *block = reinterpret_cast<BlockHeader *>(static_cast<char *>(arena_.data()) + position);
       block->size = size;
       block->state.store(kLive);
@@ -218,7 +255,12 @@ void TransferDomain::resetAfterPeerLoss() {
     side.next.store(0);
     side.outstanding.store(0);
   }
+  for (auto &queue : recycle_) queue.clear();
   removeObjectsWithPrefix(posixBase_ + ".x");
+}
+
+size_t TransferDomain::arenaBytesInUse() const {
+  return valid() ? header()->sides[side_].next.load() : 0;
 }
 
 void TransferDomain::removeNames() {

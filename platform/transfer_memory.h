@@ -6,7 +6,10 @@
 // REQUIRES: each process uses its domain from one thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +49,9 @@ class TransferDomain {
   // peer's blocks and the ones given to it are gone with it). Removes their objects.
   void resetAfterPeerLoss();
   bool valid() const { return arena_.valid(); }
+  // Bytes of this process's half of the arena taken so far (it starts again
+  // from 0 once every block is freed); for tests and diagnostics.
+  size_t arenaBytesInUse() const;
 
  private:
   struct Header;
@@ -63,6 +69,9 @@ class TransferDomain {
   uint32_t side_ = 0;  // 0 creator, 1 peer
   uint32_t nextSequence_ = 1;
   std::unordered_map<uint32_t, Mapping> dedicated_;
+  // This side's arena blocks by size class, live or freed, oldest first: the
+  // places a new block of that class may take again once the peer freed them.
+  std::array<std::deque<uint32_t>, 17> recycle_;
 };
 
 }  // namespace platform

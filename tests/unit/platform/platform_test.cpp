@@ -192,6 +192,29 @@ TEST(TransferMemory, ArenaIsReusedOnceEveryBlockIsFreed) {
   domain.removeNames();
 }
 
+// One call may move any number of blocks while others (its arguments) stay
+// live: blocks the peer freed are taken again, so the arena never runs out and
+// no block becomes an object of its own (which costs system calls).
+TEST(TransferMemory, BlocksFreedDuringACallAreTakenAgain) {
+  TransferDomain creator, peer;
+  ASSERT_EQ(TransferDomain::create(uniqueName("recycle"), &creator), NO_ERROR);
+  ASSERT_EQ(TransferDomain::open(uniqueName("recycle"), &peer), NO_ERROR);
+  uint32_t argument = 0;
+  void *address = nullptr;
+  ASSERT_EQ(creator.allocate(20, &argument, &address), NO_ERROR);
+  for (uint32_t size : {30u, 4000u, 300000u}) {
+    for (int i = 0; i < 400000; ++i) {
+      uint32_t id = 0;
+      ASSERT_EQ(creator.allocate(size, &id, &address), NO_ERROR);
+      ASSERT_EQ(id & 0x80000000u, 0u) << "block " << i << " of " << size << " bytes";
+      ASSERT_EQ(peer.release(id), NO_ERROR);
+    }
+  }
+  EXPECT_LT(creator.arenaBytesInUse(), 1u << 20);
+  ASSERT_EQ(peer.release(argument), NO_ERROR);
+  creator.removeNames();
+}
+
 TEST(TransferMemory, BadIdentifiersAreRefused) {
   TransferDomain domain;
   ASSERT_EQ(TransferDomain::create(uniqueName("bad"), &domain), NO_ERROR);
