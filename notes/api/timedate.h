@@ -126,17 +126,19 @@ NOTESAPI int32_t TimeDateDifference(const TIMEDATE *t1, const TIMEDATE *t2);
  * unchanged. */
 NOTESAPI STATUS TimeDateIncrement(TIMEDATE *timeDate, int32_t interval);
 
-/* Moves the TIMEDATE by calendar amounts (each may be negative), on the wall
- * clock of its own zone: first years and months together (the day is kept, or
- * clamped to the end of a shorter month: Jan 31 + 1 month = Feb 28 or 29,
- * Feb 29 + 1 year = Feb 28), then days; the wall-clock time stays, across a
- * daylight saving change too (a time that then falls in a skipped hour moves
- * forward by the gap; in a repeated hour it keeps its daylight state). Then
- * hours, minutes and seconds move it by elapsed time, as TimeDateIncrement.
- * The zone byte stays. A date without a time takes the date amounts and the
- * whole days of the time amounts; a time without a date takes the time
- * amounts (wrapping around midnight) and ignores the date amounts. All zero:
- * the value is unchanged. Statuses as TimeDateIncrement. */
+/* Moves the TIMEDATE by calendar amounts (each may be negative), the smallest
+ * unit first, as the formula language's @Adjust does: seconds, minutes and
+ * hours move it by elapsed time, as TimeDateIncrement; then days, months and
+ * years in turn move it on the wall clock of its own zone (Feb 2 + 28 days
+ * + 2 months = May 2; a day beyond the end of a shorter month is clamped to
+ * its last day: Jan 31 + 1 month = Feb 28 or 29, Feb 29 + 1 year = Feb 28).
+ * The wall-clock time stays across a daylight saving change (a time that then
+ * falls in a skipped hour moves forward by the gap; in a repeated hour it
+ * keeps its daylight state). The zone byte stays. A date without a time
+ * takes the date amounts and the whole days of the time amounts; a time
+ * without a date takes the time amounts (wrapping around midnight) and
+ * ignores the date amounts. All zero: the value is unchanged. Statuses as
+ * TimeDateIncrement (each step must stay within the years 1 to 9999). */
 NOTESAPI STATUS TimeDateAdjust(TIMEDATE *timeDate, int seconds, int minutes, int hours, int days, int months,
                                int years);
 

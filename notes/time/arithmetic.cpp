@@ -44,14 +44,10 @@ int32_t clampToInt32(int64_t value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// Years and months (day clamped to the month's end), then days, on a local date.
-bool shiftCalendar(Fields *fields, int64_t years, int64_t months, int64_t days) {
-  const int64_t totalMonths = static_cast<int64_t>(fields->year) * 12 + (fields->month - 1) + years * 12 + months;
-  const int64_t year = floorDiv(totalMonths, 12);
-  if (year < kMinYear || year > kMaxYear) return false;
-  fields->year = static_cast<int>(year);
-  fields->month = static_cast<int>(floorMod(totalMonths, 12)) + 1;
-  fields->day = std::min(fields->day, daysInMonth(fields->year, fields->month));
+// Days, then months, then years, each in turn on a local date (a day beyond
+// the end of a shorter month is clamped to its last day). Every step must
+// stay within the years 1 to 9999.
+bool shiftDays(Fields *fields, int64_t days) {
   const int64_t day = daysFromCivil(fields->year, fields->month, fields->day) + days;
   if (day + kJulianDayOfUnixEpoch < kMinJulianDay || day + kJulianDayOfUnixEpoch > kMaxJulianDay) return false;
   const CivilDate date = civilFromDays(day);
@@ -59,6 +55,20 @@ bool shiftCalendar(Fields *fields, int64_t years, int64_t months, int64_t days) 
   fields->month = date.month;
   fields->day = date.day;
   return true;
+}
+
+bool shiftMonths(Fields *fields, int64_t months) {
+  const int64_t totalMonths = static_cast<int64_t>(fields->year) * 12 + (fields->month - 1) + months;
+  const int64_t year = floorDiv(totalMonths, 12);
+  if (year < kMinYear || year > kMaxYear) return false;
+  fields->year = static_cast<int>(year);
+  fields->month = static_cast<int>(floorMod(totalMonths, 12)) + 1;
+  fields->day = std::min(fields->day, daysInMonth(fields->year, fields->month));
+  return true;
+}
+
+bool shiftCalendar(Fields *fields, int64_t days, int64_t months, int64_t years) {
+  return shiftDays(fields, days) && shiftMonths(fields, months) && shiftMonths(fields, years * 12);
 }
 
 // A moved instant keeps its zone; it must stay within the years 1 to 9999.
@@ -70,9 +80,9 @@ STATUS encodeMovedInstant(int64_t newInstant, Zone zone, TIMEDATE *out) {
   return NOERROR;
 }
 
-STATUS moveDate(const Decoded &value, int64_t years, int64_t months, int64_t days, TIMEDATE *out) {
+STATUS moveDate(const Decoded &value, int64_t days, int64_t months, int64_t years, TIMEDATE *out) {
   Fields fields = value.local;
-  if (!shiftCalendar(&fields, years, months, days)) return ERR_TD_OUT_OF_RANGE;
+  if (!shiftCalendar(&fields, days, months, years)) return ERR_TD_OUT_OF_RANGE;
   *out = encodeLocalParts(fields, &value.zone);
   return NOERROR;
 }
@@ -97,24 +107,34 @@ STATUS decodeMovable(const TIMEDATE &value, Decoded *decoded) {
 STATUS increment(TIMEDATE *timeDate, int64_t interval) {
   Decoded value;
   if (STATUS status = decodeMovable(*timeDate, &value)) return status;
-  if (value.kind == Kind::DateOnly) return moveDate(value, 0, 0, interval / kHundredthsPerDay, timeDate);
+  if (value.kind == Kind::DateOnly) return moveDate(value, interval / kHundredthsPerDay, 0, 0, timeDate);
   if (value.kind == Kind::TimeOnly) return moveTimeOfDay(value, interval, timeDate);
   return encodeMovedInstant(value.instant + interval, value.zone, timeDate);
 }
 
+// The smallest unit first: the time amounts as elapsed time, then days,
+// months and years in turn on the wall clock of the moved value.
 STATUS adjust(TIMEDATE *timeDate, int64_t elapsedHundredths, int64_t days, int64_t months, int64_t years) {
   Decoded value;
   if (STATUS status = decodeMovable(*timeDate, &value)) return status;
   if (value.kind == Kind::DateOnly)
-    return moveDate(value, years, months, days + elapsedHundredths / kHundredthsPerDay, timeDate);
+    return moveDate(value, days + elapsedHundredths / kHundredthsPerDay, months, years, timeDate);
   if (value.kind == Kind::TimeOnly) return moveTimeOfDay(value, elapsedHundredths, timeDate);
-  Fields fields = value.local;
-  if (!shiftCalendar(&fields, years, months, days)) return ERR_TD_OUT_OF_RANGE;
+  TIMEDATE elapsed;
+  if (STATUS status = encodeMovedInstant(value.instant + elapsedHundredths, value.zone, &elapsed)) return status;
+  if (days == 0 && months == 0 && years == 0) {
+    *timeDate = elapsed;
+    return NOERROR;
+  }
+  Decoded moved;
+  if (!decodeTimeDate(elapsed, &moved)) return ERR_TD_OUT_OF_RANGE;
+  Fields fields = moved.local;
+  if (!shiftCalendar(&fields, days, months, years)) return ERR_TD_OUT_OF_RANGE;
   // The wall clock stays in the value's zone, by its rules.
   int64_t instant = 0;
   Zone zone;
-  resolveInstant(fields, {ZoneRule::Kind::InZone, value.zone, value.daylight ? 1 : 0}, &instant, &zone);
-  return encodeMovedInstant(instant + elapsedHundredths, zone, timeDate);
+  resolveInstant(fields, {ZoneRule::Kind::InZone, moved.zone, moved.daylight ? 1 : 0}, &instant, &zone);
+  return encodeMovedInstant(instant, zone, timeDate);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /* Time-date values through the whole chain: the current time, compare and
    difference, increment, components in and out (zones east and west of
-   GMT, the wildcard), and calendar adjustments across month and year ends.
+   GMT, the wildcard), and calendar adjustments across month and year ends,
+   their amounts applied from the smallest unit up.
    Values are built in fixed zones, so the results do not depend on TZ. */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
 fails = 0
@@ -112,7 +113,11 @@ adjust.9 = '0 0 12 15 1 2001|0 0 0 0 -13 0|0 0 12 15 12 1999'
 adjust.10 = '0 30 23 30 4 2000|0 45 0 0 0 0|0 15 0 1 5 2000'
 adjust.11 = '0 0 10 28 2 2001|100000 0 0 0 0 0|40 46 13 1 3 2001' /* beyond 16 bits */
 adjust.12 = '0 0 0 1 3 2000|0 0 -24 0 0 0|0 0 0 29 2 2000'
-adjust.0 = 12
+/* The smallest unit first: time, then days, then months, then years. */
+adjust.13 = '0 0 0 2 2 2006|0 0 0 28 2 0|0 0 0 2 5 2006'       /* days reach March 2 first */
+adjust.14 = '0 30 23 30 1 2006|0 0 1 0 1 0|0 30 0 28 2 2006'   /* the hour reaches January 31 */
+adjust.15 = '0 0 8 31 1 2003|0 0 0 0 1 1|0 0 8 28 2 2004'      /* February 2003, then 2004 */
+adjust.0 = 15
 do i = 1 to adjust.0
   parse var adjust.i from '|' amounts '|' to
   parse var from s mi h d mo y
