@@ -1,5 +1,6 @@
-// @functions of logic, types and numbers: @If, @True/@False/@All, @Error and
-// @IsError, the type tests, @IsAvailable, and arithmetic over number lists.
+// @functions of logic, types and numbers: @If, @Select, @True/@False/@All,
+// @Error and @IsError, the type tests, @IsAvailable, and arithmetic over
+// number lists.
 // Text, list, time and note functions are in the other functions_*.cpp.
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,18 @@ Value fnIf(FunctionCall &call) {
     if (a[i].isTrue()) return std::move(a[i + 1]);
   }
   return std::move(a.back());
+}
+
+// @Select(n; value1; ...; valueN): value n; beyond the last, the last one.
+// Only the choice counts: an @Error among the values not chosen is no error.
+Value fnSelect(FunctionCall &call) {
+  std::vector<Value> &a = call.arguments;
+  if (a[0].isError()) return std::move(a[0]);
+  if (auto e = expectKind(a[0], ValueKind::Number)) return *e;
+  const double n = std::trunc(firstNumber(a[0]));
+  if (!(n >= 1)) return Value::error(kInvalidArgument);
+  const std::size_t last = a.size() - 1;
+  return std::move(a[n >= static_cast<double>(last) ? last : static_cast<std::size_t>(n)]);
 }
 
 Value fnIsError(FunctionCall &call) { return Value::boolean(call.arguments[0].isError()); }

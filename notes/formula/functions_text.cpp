@@ -1,12 +1,14 @@
 // Text @functions: searching (@Contains, @Begins, @Ends, @Like, @Matches),
 // case, trimming, cutting (@Left ... @Middle, @Word), replacing, joining and
-// splitting, and the conversions @Text and @TextToNumber. Every function maps
-// over text lists element by element; searches are case-sensitive.
+// splitting, and the conversions @Text, @TextToNumber and @ToNumber. Every
+// function maps over text lists element by element; searches are
+// case-sensitive.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "notes/formula/function_impls.h"
 #include "notes/formula/pattern.h"
@@ -108,44 +110,85 @@ std::string encodeUtf8(std::uint32_t cp) {
   return out;
 }
 
-// A number under a @Text format: F<n> fixed, S<n> scientific, G general,
-// "," thousands separators, "%" percent. Unknown letters are ignored.
+// The separators and currency of the current international settings, for
+// the formats that punctuate ("," and "C"). A separator that is empty or holds
+// a digit counts as the default ("," and ".").
+struct NumberPunctuation {
+  std::string thousands = ",", decimal = ".", currency = "$";
+  bool currencySuffix = false, currencySpace = false;
+  int currencyDigits = 2;
+};
+
+NumberPunctuation currentPunctuation() {
+  INTLFORMAT intl{};
+  OSGetIntlSettings(&intl, sizeof intl);
+  const auto field = [](const char *text, std::size_t size, std::string &target) {
+    const std::string value(text, strnlen(text, size));
+    if (!value.empty() && value.find_first_of("0123456789") == std::string::npos) target = value;
+  };
+  NumberPunctuation p;
+  field(intl.ThousandString, sizeof intl.ThousandString, p.thousands);
+  field(intl.DecimalString, sizeof intl.DecimalString, p.decimal);
+  p.currency = std::string(intl.CurrencyString, strnlen(intl.CurrencyString, sizeof intl.CurrencyString));
+  p.currencySuffix = (intl.Flags & 0x0001) != 0;  // CURRENCY_SUFFIX
+  p.currencySpace = (intl.Flags & 0x0002) != 0;   // CURRENCY_SPACE
+  p.currencyDigits = intl.CurrencyDigits <= 15 ? intl.CurrencyDigits : 2;
+  return p;
+}
+
+// A number under a @Text format: G general, F fixed, S scientific, C currency
+// (the last letter given counts), "," thousands separators, "%" percent, and
+// a number of decimal places (0 to 15) anywhere: "F2", "C,2", ",F1". F and S
+// default to 2 places, C to the currency digits of the international
+// settings. "," and C write the separators of those settings; the other
+// formats write ".". Unknown characters are ignored.
 std::string formatWith(double n, const std::string &format) {
   char style = 'G';
   int digits = -1;
   bool thousands = false, percent = false;
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(format[i])));
-    if (c == 'F' || c == 'S' || c == 'G') {
+    if (c == 'F' || c == 'S' || c == 'G' || c == 'C') {
       style = c;
-      if (i + 1 < format.size() && std::isdigit(static_cast<unsigned char>(format[i + 1]))) {
-        digits = std::min(format[i + 1] - '0', 15);
-        ++i;
-      }
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits = c - '0';
+      if (i + 1 < format.size() && std::isdigit(static_cast<unsigned char>(format[i + 1])))
+        digits = digits * 10 + (format[++i] - '0');
+      digits = std::min(digits, 15);
     } else if (c == ',') {
       thousands = true;
     } else if (c == '%') {
       percent = true;
     }
   }
+  const bool punctuated = thousands || style == 'C';
+  const NumberPunctuation p = punctuated ? currentPunctuation() : NumberPunctuation();
   if (percent) n *= 100;
   char buffer[400];
   if (style == 'F') std::snprintf(buffer, sizeof buffer, "%.*f", digits < 0 ? 2 : digits, n);
+  else if (style == 'C') std::snprintf(buffer, sizeof buffer, "%.*f", digits < 0 ? p.currencyDigits : digits, n);
   else if (style == 'S') std::snprintf(buffer, sizeof buffer, "%.*E", digits < 0 ? 2 : digits, n);
   std::string out = style == 'G' ? formatNumber(n) : std::string(buffer);
-  if (thousands && style != 'S') {
-    const std::size_t sign = (!out.empty() && out[0] == '-') ? 1 : 0;
-    std::size_t end = out.find_first_not_of("0123456789", sign);
+  const bool negative = !out.empty() && out[0] == '-';
+  if (negative) out.erase(0, 1);
+  if (punctuated) {
+    std::size_t end = out.find_first_not_of("0123456789");
     if (end == std::string::npos) end = out.size();
-    std::string grouped = out.substr(0, sign);
-    for (std::size_t pos = sign; pos < end; ++pos) {
-      if (pos > sign && (end - pos) % 3 == 0) grouped += ',';
+    std::string grouped;
+    for (std::size_t pos = 0; pos < end; ++pos) {
+      if (thousands && style != 'S' && pos > 0 && (end - pos) % 3 == 0) grouped += p.thousands;
       grouped += out[pos];
     }
-    out = grouped + out.substr(end);
+    std::string rest = out.substr(end);
+    if (!rest.empty() && rest[0] == '.') rest.replace(0, 1, p.decimal);
+    out = grouped + rest;
   }
   if (percent) out += "%";
-  return out;
+  if (style == 'C') {
+    const std::string space = p.currencySpace ? " " : "";
+    out = p.currencySuffix ? out + space + p.currency : p.currency + space + out;
+  }
+  return negative ? "-" + out : out;
 }
 
 // A time-date @Text format: pairs of letter and digit (D0-D3 date, T0-T1
@@ -219,7 +262,9 @@ Value fnLowercase(FunctionCall &call) {
   return mapTexts(call, call.arguments[0], asciiLower);
 }
 
-// The first letter of every blank-separated word in upper case, the rest lower.
+// A word starts after any character that is not a letter ("3-digit code" is
+// "3-Digit Code"); its first letter is upper case, the rest lower. Bytes of
+// characters beyond ASCII count as letters, so they never start a word.
 Value fnProperCase(FunctionCall &call) {
   if (auto e = expectKind(call.arguments[0], ValueKind::Text)) return *e;
   return mapTexts(call, call.arguments[0], [](const std::string &s) {
@@ -227,7 +272,8 @@ Value fnProperCase(FunctionCall &call) {
     bool wordStart = true;
     for (char &c : out) {
       if (wordStart && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      wordStart = isBlank(c);
+      const unsigned char u = static_cast<unsigned char>(c);
+      wordStart = !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 0x80);
     }
     return out;
   });
@@ -291,21 +337,24 @@ Value fnRightBack(FunctionCall &call) {
 }
 
 // @Middle(text; offset or start text; count or end text): a negative count
-// takes the characters before the start.
+// takes the characters before the offset, or before the start text
+// (@Middle("North Carolina"; "th"; -2) is "or").
 Value fnMiddle(FunctionCall &call) {
   const std::vector<Value> &a = call.arguments;
   if (auto e = expectKind(a[0], ValueKind::Text)) return *e;
   if (a[1].kind() != ValueKind::Number && a[1].kind() != ValueKind::Text) return Value::error(kNumberExpected);
   if (a[2].kind() != ValueKind::Number && a[2].kind() != ValueKind::Text) return Value::error(kNumberExpected);
   return mapTexts(call, a[0], [&](const std::string &s) -> std::string {
-    std::size_t start;  // byte offset
+    std::size_t start;   // byte offset where the characters after begin
+    std::size_t before;  // byte offset where the characters before end
     if (a[1].kind() == ValueKind::Number) {
       const double n = std::trunc(firstNumber(a[1]));
-      start = characterOffset(s, n <= 0 ? 0 : (n > 1e9 ? s.size() : static_cast<std::size_t>(n)));
+      start = before = characterOffset(s, n <= 0 ? 0 : (n > 1e9 ? s.size() : static_cast<std::size_t>(n)));
     } else {
       const std::string &p = a[1].texts()[0];
       const std::size_t at = s.find(p);
       if (p.empty() || at == std::string::npos) return std::string();
+      before = at;
       start = at + p.size();
     }
     if (a[2].kind() == ValueKind::Text) {
@@ -315,10 +364,10 @@ Value fnMiddle(FunctionCall &call) {
     }
     const double n = std::trunc(firstNumber(a[2]));
     const std::size_t count = std::fabs(n) > 1e9 ? std::size_t{1000000000} : static_cast<std::size_t>(std::fabs(n));
-    const std::size_t startCharacter = characterCount(std::string_view(s).substr(0, start));
-    if (n >= 0) return characters(s, startCharacter, count);
-    const std::size_t from = startCharacter > count ? startCharacter - count : 0;
-    return characters(s, from, startCharacter - from);
+    if (n >= 0) return characters(s, characterCount(std::string_view(s).substr(0, start)), count);
+    const std::size_t endCharacter = characterCount(std::string_view(s).substr(0, before));
+    const std::size_t from = endCharacter > count ? endCharacter - count : 0;
+    return characters(s, from, endCharacter - from);
   });
 }
 
@@ -369,29 +418,32 @@ Value fnReplace(FunctionCall &call) {
   });
 }
 
-// Every occurrence of a from element (tried in order at each position, text
-// already replaced is not searched again) becomes the matching to element,
-// or the last one when the to list is shorter.
+// Each from element in turn, on the text the earlier ones made: every
+// occurrence becomes the matching to element, or the last one when the to
+// list is shorter (@ReplaceSubstring("first"; "first" : "second"; "second" :
+// "third") is "third").
 Value fnReplaceSubstring(FunctionCall &call) {
   const std::vector<Value> &a = call.arguments;
   if (auto e = expectTexts(a, 3)) return *e;
   const std::vector<std::string> &from = a[1].texts();
   const std::vector<std::string> &to = a[2].texts();
-  call.charge((a[0].textBytes() + a[0].size()) * from.size());
   return mapTexts(call, a[0], [&](const std::string &s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-      bool replaced = false;
-      for (std::size_t k = 0; k < from.size() && !replaced; ++k) {
-        if (from[k].empty() || s.compare(i, from[k].size(), from[k]) != 0) continue;
-        out += to[std::min(k, to.size() - 1)];
-        i += from[k].size();
-        replaced = true;
+    std::string text = s;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      call.charge(text.size() + 1);
+      if (from[k].empty()) continue;
+      const std::string &replacement = to[std::min(k, to.size() - 1)];
+      std::string out;
+      std::size_t i = 0;
+      for (std::size_t at; (at = text.find(from[k], i)) != std::string::npos; i = at + from[k].size()) {
+        out.append(text, i, at - i);
+        out += replacement;
+        call.checkTextSize(out.size());
       }
-      if (!replaced) out += s[i++];
-      call.checkTextSize(out.size());
+      out.append(text, i, std::string::npos);
+      text = std::move(out);
     }
-    return out;
+    return text;
   });
 }
 
@@ -482,6 +534,31 @@ Value fnText(FunctionCall &call) {
   return Value::textList(std::move(out));
 }
 
+namespace {
+
+// The number at the start of t (after blanks and a sign): digits with an
+// optional fraction and exponent. end is where it stops; false when t does not
+// begin with one or it is beyond the double range.
+bool leadingNumber(std::string_view t, double &n, std::size_t &end) {
+  std::size_t i = 0;
+  while (i < t.size() && isBlank(t[i])) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  const auto digitAt = [&](std::size_t k) { return k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); };
+  if (!digitAt(i) && !(i < t.size() && t[i] == '.' && digitAt(i + 1))) return false;
+  const auto [stop, ec] = std::from_chars(t.data() + i, t.data() + t.size(), n);
+  if (ec != std::errc() || !std::isfinite(n)) return false;
+  if (negative) n = -n;
+  end = static_cast<std::size_t>(stop - t.data());
+  return true;
+}
+
+constexpr const char *kNotANumber = "The value cannot be converted to a Number.";
+
+}  // namespace
+
+// The number each text begins with ("12ABC" is 12); a text that begins with
+// no number is an error.
 Value fnTextToNumber(FunctionCall &call) {
   const Value &v = call.arguments[0];
   if (v.kind() == ValueKind::Number) return v;
@@ -489,14 +566,28 @@ Value fnTextToNumber(FunctionCall &call) {
   call.charge(v.size() + v.textBytes());
   std::vector<double> out;
   for (const std::string &s : v.texts()) {
-    std::string_view t(s);
-    while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);
-    while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     double n = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(n))
-      return Value::error("The value cannot be converted to a Number.");
+    std::size_t end = 0;
+    if (!leadingNumber(s, n, end)) return Value::error(kNotANumber);
+    out.push_back(n);
+  }
+  return Value::numberList(std::move(out));
+}
+
+// Numbers stay; each text must be a number as a whole (blanks around it
+// allowed); anything else is an error.
+Value fnToNumber(FunctionCall &call) {
+  const Value &v = call.arguments[0];
+  if (v.kind() == ValueKind::Number) return v;
+  if (v.kind() != ValueKind::Text) return Value::error(kNotANumber);
+  call.charge(v.size() + v.textBytes());
+  std::vector<double> out;
+  for (const std::string &s : v.texts()) {
+    double n = 0;
+    std::size_t end = 0;
+    if (!leadingNumber(s, n, end)) return Value::error(kNotANumber);
+    while (end < s.size() && isBlank(s[end])) ++end;
+    if (end != s.size()) return Value::error(kNotANumber);
     out.push_back(n);
   }
   return Value::numberList(std::move(out));

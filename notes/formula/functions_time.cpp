@@ -1,6 +1,6 @@
 // Time-date @functions: the clock (@Now, @Today, @Yesterday, @Tomorrow, from
-// the context), @Date, the calendar fields (@Year ... @Weekday), @Adjust and
-// @TextToTime. Dates without a time are computed here by calendar
+// the context), @Date and @Time, the calendar fields (@Year ... @Weekday),
+// @Adjust and @TextToTime. Dates without a time are computed here by calendar
 // arithmetic; everything with a time of day goes through the runtime's API.
 #include <cmath>
 
@@ -41,18 +41,42 @@ bool wholeNumber(const Value &v, long &out) {
   return true;
 }
 
-// Moves a date without a time by calendar amounts; an overflowing day rolls
+// Moves the Julian day jdn by months on the calendar; an overflowing day rolls
 // into the next month (January 31 plus one month is March 2 or 3).
-bool adjustDate(TIMEDATE &t, long years, long months, long days) {
+bool rollMonths(long &jdn, long months) {
   long y, m, d;
-  civilFromJulianDay(julianDayOf(t), y, m, d);
-  long monthIndex = y * 12 + (m - 1) + years * 12 + months;
+  civilFromJulianDay(jdn, y, m, d);
+  const long monthIndex = y * 12 + (m - 1) + months;
   const long newYear = monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12;
   const long newMonth = monthIndex - newYear * 12 + 1;
   if (newYear < 1 || newYear > 9999) return false;
-  const long jdn = julianDay(newYear, newMonth, 1) + (d - 1) + days;
+  jdn = julianDay(newYear, newMonth, 1) + (d - 1);
+  return jdn >= 1 && jdn <= 0xFFFFFF;
+}
+
+// Moves a date without a time by calendar amounts, the smallest unit first:
+// days, then months, then years, each on the date the one before made.
+bool adjustDate(TIMEDATE &t, long years, long months, long days) {
+  long jdn = julianDayOf(t) + days;
   if (jdn < 1 || jdn > 0xFFFFFF) return false;
+  if (!rollMonths(jdn, months) || !rollMonths(jdn, years * 12)) return false;
   t = dateOnly(jdn);
+  return true;
+}
+
+// The time of day of t (local, as @Hour reads it) as a time without a date.
+bool timeOfDay(const TIMEDATE &t, TIMEDATE &out) {
+  if (isTimeOnly(t)) {
+    out = t;
+    return true;
+  }
+  if (isDateOnly(t) || (t.Innards[0] == ALLDAY && t.Innards[1] == ANYDAY)) return false;
+  TIME local{};
+  local.GM = t;
+  if (TimeGMToLocal(&local) != 0 || local.hour < 0 || local.minute < 0 || local.second < 0) return false;
+  const long hundredth = local.hundredth < 0 ? 0 : local.hundredth;
+  out.Innards[0] = static_cast<DWORD>(((local.hour * 60L + local.minute) * 60L + local.second) * 100L + hundredth);
+  out.Innards[1] = ANYDAY;
   return true;
 }
 
@@ -97,7 +121,39 @@ Value fnMinute(FunctionCall &call) { return field(call, &LocalFields::minute); }
 Value fnSecond(FunctionCall &call) { return field(call, &LocalFields::second); }
 Value fnWeekday(FunctionCall &call) { return field(call, &LocalFields::weekday); }
 
-// @Adjust(time; years; months; days; hours; minutes; seconds).
+// @Time(time): its time of day; @Time(h; m; s): that time of day, without a
+// date; @Time(y; m; d; h; mi; s): that local time.
+Value fnTime(FunctionCall &call) {
+  const std::vector<Value> &a = call.arguments;
+  if (a.size() == 1) {
+    if (auto e = expectKind(a[0], ValueKind::Time)) return *e;
+    call.charge(a[0].size());
+    std::vector<TimeEntry> out;
+    for (const TimeEntry &t : a[0].times()) {
+      TimeEntry entry{{}, {}, t.isRange};
+      if (!timeOfDay(t.lower, entry.lower) || !timeOfDay(t.upper, entry.upper)) return Value::error(kInvalidArgument);
+      out.push_back(entry);
+    }
+    return Value::timeList(std::move(out));
+  }
+  long f[6] = {0, 0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!wholeNumber(a[i], f[i])) return Value::error(kNumberExpected);
+  if (a.size() == 6) {
+    TIMEDATE t;
+    if (!makeLocalTime(f[0], f[1], f[2], f[3], f[4], f[5], t)) return Value::error(kInvalidArgument);
+    return Value::time(t);
+  }
+  if (f[0] < 0 || f[0] > 23 || f[1] < 0 || f[1] > 59 || f[2] < 0 || f[2] > 59) return Value::error(kInvalidArgument);
+  TIMEDATE t;
+  t.Innards[0] = static_cast<DWORD>(((f[0] * 60 + f[1]) * 60 + f[2]) * 100);
+  t.Innards[1] = ANYDAY;
+  return Value::time(t);
+}
+
+// @Adjust(time; years; months; days; hours; minutes; seconds): the amounts
+// apply from the smallest unit up (seconds, minutes, hours, days, months,
+// years), as the runtime's TimeDateAdjust applies them.
 Value fnAdjust(FunctionCall &call) {
   const std::vector<Value> &a = call.arguments;
   if (auto e = expectKind(a[0], ValueKind::Time)) return *e;

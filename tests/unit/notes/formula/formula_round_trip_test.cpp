@@ -61,6 +61,8 @@ const Canonical kCanonical[] = {
     {"a=(b=c)", "a = (b = c)"},
     {";a;;b;", "a; b"},
     {"@IsAvailable(Subject)", "@IsAvailable(Subject)"},
+    {"@select(2;@time(1;2;3);@TIME(@now);@time(2000;1;2;3;4;5))+@tonumber(\"1\")",
+     "@Select(2; @Time(1; 2; 3); @Time(@Now); @Time(2000; 1; 2; 3; 4; 5)) + @ToNumber(\"1\")"},
 };
 
 class FormulaCanonicalText : public testing::TestWithParam<Canonical> {};

@@ -27,7 +27,8 @@ TEST(FormulaFunctionTable, HasEveryRequiredFunctionUnderItsCanonicalName) {
       "@IsUnavailable", "@IsText", "@IsNumber", "@IsTime", "@Abs", "@Integer", "@Round", "@Max", "@Min", "@Sum",
       "@Date", "@Now", "@Today", "@Yesterday", "@Tomorrow", "@Year", "@Month", "@Day", "@Hour", "@Minute",
       "@Second", "@Weekday", "@Adjust", "@Created", "@Modified", "@DocumentUniqueID", "@NoteID", "@IsResponseDoc",
-      "@UserName", "@Name", "@DbTitle", "@DbName", "@NewLine", "@Char", "@Error", "@IsError"};
+      "@UserName", "@Name", "@DbTitle", "@DbName", "@NewLine", "@Char", "@Error", "@IsError",
+      "@Time", "@ToNumber", "@Select"};
   for (const char *name : required) {
     const auto *row = findFunction(name);
     ASSERT_NE(row, nullptr) << name;

@@ -233,7 +233,7 @@ const Case kCases[] = {
     {"@Explode(\"\")", "\"\""},
     {"@Replace(Tags; \"green\" : \"blue\"; \"GREEN\")", "\"red\" : \"GREEN\" : \"\""},
     {"@ReplaceSubstring(Subject; \"o\"; \"0\")", "\"Hell0 W0rld\""},
-    {"@ReplaceSubstring(\"abc\"; \"a\" : \"b\"; \"b\" : \"x\")", "\"bxc\""},
+    {"@ReplaceSubstring(\"abc\"; \"a\" : \"b\"; \"b\" : \"x\")", "\"xxc\""},  // pairs in turn
     {"@ReplaceSubstring(\"abc\"; \"\"; \"x\")", "\"abc\""},
     // Numbers.
     {"@Abs(-3 : 4)", "3 : 4"},
