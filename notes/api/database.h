@@ -137,12 +137,18 @@ NOTESAPI STATUS NSFDbPathGet(DBHANDLE handle, char *retCanonicalPath, char *retE
  * is replaced (a file that is not a database is never replaced: ERR_NOT_NSF).
  * ERR_IS_DIRECTORY, ERR_BAD_DBCLASS, ERR_PATH_TOO_LONG, ERR_ACCESS_DENIED,
  * ERR_DISK_FULL. The database is not opened. Another process never sees a
- * half-made database. */
+ * half-made database. Replacing refuses, as NSFDbDelete does, a database that
+ * this or another process has open (ERR_DB_IN_USE) and, through a server
+ * path, one whose ACL does not give the current ID Manager access
+ * (ERR_NOT_AUTHORIZED_DBDELETE); a new database may be created through a
+ * server path by any ID, which becomes its Manager. */
 NOTESAPI STATUS NSFDbCreate(const char *path, WORD dbClass, BOOL force);
 
 /* Deletes the database file at path. ERR_FILE_NOT_FOUND, ERR_IS_DIRECTORY,
  * ERR_NOT_NSF (a file that is not a database is left alone; a damaged database
- * may be deleted), ERR_DB_IN_USE (this process has it open), ERR_ACCESS_DENIED. */
+ * may be deleted), ERR_DB_IN_USE (this or another process has it open),
+ * ERR_ACCESS_DENIED. Through a server path the current ID needs Manager access
+ * (ERR_NOT_AUTHORIZED_DBDELETE). */
 NOTESAPI STATUS NSFDbDelete(const char *path);
 
 /* Compacts the database at path: rebuilds the file so that the space of

@@ -59,7 +59,7 @@
 #define ERR_BAD_DBCLASS (PKG_NSF + 18)
 #define ERR_DB_IO (PKG_NSF + 19)            /* the file cannot be read or written */
 #define ERR_DISK_FULL (PKG_NSF + 20)
-#define ERR_DB_IN_USE (PKG_NSF + 21)        /* delete of a database this process holds open */
+#define ERR_DB_IN_USE (PKG_NSF + 21)        /* delete or replace of a database some process holds open */
 #define ERR_INVALID_NOTE (PKG_NSF + 22)     /* no note of that NOTEID or UNID */
 #define ERR_BAD_NOTEHANDLE (PKG_NSF + 23)   /* invalid, closed or foreign note handle */
 #define ERR_CONFLICT (PKG_NSF + 24)         /* the note was saved by someone else since it was opened */

@@ -46,7 +46,7 @@ constexpr StatusText kStatusTexts[] = {
     {ERR_BAD_DBCLASS, "Unknown database class"},
     {ERR_DB_IO, "Error reading or writing the database file"},
     {ERR_DISK_FULL, "Disk is full"},
-    {ERR_DB_IN_USE, "Database is open in this process; close it first"},
+    {ERR_DB_IN_USE, "Database is open, in this or another process; close it first"},
     {ERR_INVALID_NOTE, "Invalid or nonexistent document"},
     {ERR_BAD_NOTEHANDLE, "Invalid note handle: not open, already closed, or not a note handle"},
     {ERR_CONFLICT, "Someone else modified this document since it was opened"},

@@ -63,6 +63,9 @@ STATUS openDatabase(const char *path, WORD options, DBHANDLE *retHandle, TIMEDAT
   database->absolute = resolved.absolute;
   database->canonical = resolved.canonical;
   database->isDirectory = resolved.isDirectory;
+  // Locked before the file is opened, so that what is opened is never a
+  // database another process is deleting or replacing.
+  if (!resolved.isDirectory) database->inUse = db::InUseLock::take(resolved.absolute, db::InUseLock::Kind::Shared);
   fileIdentity(resolved.absolute, &database->device, &database->inode);
   TIMEDATE data{}, nonData{};
   if (!resolved.isDirectory) {
@@ -83,6 +86,22 @@ STATUS openDatabase(const char *path, WORD options, DBHANDLE *retHandle, TIMEDAT
 void requireOnServer(const db::ResolvedPath &resolved, acl::Right right) {
   store::DatabaseFile file(resolved.absolute, store::DatabaseFile::ReadOnlyTag{});
   if (STATUS refused = acl::refusal(acl::accessFor(file.readAcl(), db::currentIdName()), right)) fail(refused);
+}
+
+// Before an existing database file is deleted or replaced: through a server
+// path the Manager's right to delete it, then its exclusive in-use lock
+// (ERR_DB_IN_USE while any process has it open), held until the caller is
+// done with the file. The right is read again under the lock: no process can
+// change the ACL while it is held.
+std::unique_ptr<db::InUseLock> claimForRemoval(const db::ResolvedPath &resolved) {
+  if (resolved.viaServer) requireOnServer(resolved, acl::Right::DeleteDatabase);
+  auto lock = db::InUseLock::take(resolved.absolute, db::InUseLock::Kind::Exclusive);
+  dev_t device;
+  ino_t inode;
+  fileIdentity(resolved.absolute, &device, &inode);
+  if (db::isOpenHere(device, inode)) fail(ERR_DB_IN_USE);
+  if (resolved.viaServer) requireOnServer(resolved, acl::Right::DeleteDatabase);
+  return lock;
 }
 
 void copyPath(const std::string &text, char *buffer) {
@@ -141,12 +160,10 @@ NOTESAPI STATUS NSFDbCreate(const char *path, WORD dbClass, BOOL force) {
       dbClass = endsWithIgnoringCase(resolved.absolute, ".ntf") ? DBCLASS_TEMPLATEFILE : DBCLASS_NOTEFILE;
     if (std::find(std::begin(kDatabaseClasses), std::end(kDatabaseClasses), dbClass) == std::end(kDatabaseClasses))
       return ERR_BAD_DBCLASS;
+    std::unique_ptr<db::InUseLock> lock;
     if (resolved.exists) {
       if (!force) return ERR_FILE_EXISTS;
-      dev_t device;
-      ino_t inode;
-      fileIdentity(resolved.absolute, &device, &inode);
-      if (db::isOpenHere(device, inode)) return ERR_DB_IN_USE;
+      lock = claimForRemoval(resolved);
       try {
         store::DatabaseFile::readHeaderOnly(resolved.absolute);
       } catch (const store::StoreError &error) {
@@ -156,7 +173,9 @@ NOTESAPI STATUS NSFDbCreate(const char *path, WORD dbClass, BOOL force) {
       const std::string directory = resolved.absolute.substr(0, resolved.absolute.rfind('/'));
       if (!directory.empty() && !notesrt::makeDirectories(directory)) return ERR_ACCESS_DENIED;
     }
-    store::DatabaseFile::create(resolved.absolute, dbClass, force != 0, db::currentIdName());
+    // Only the file checked above is replaced: a name that was free then and
+    // taken since gives ERR_FILE_EXISTS.
+    store::DatabaseFile::create(resolved.absolute, dbClass, resolved.exists, db::currentIdName());
     return NOERROR;
   });
 }
@@ -165,11 +184,7 @@ NOTESAPI STATUS NSFDbDelete(const char *path) {
   return guarded([&]() -> STATUS {
     const db::ResolvedPath resolved = resolve(path, db::Resolve::Existing);
     if (resolved.isDirectory) return ERR_IS_DIRECTORY;
-    if (resolved.viaServer) requireOnServer(resolved, acl::Right::DeleteDatabase);
-    dev_t device;
-    ino_t inode;
-    fileIdentity(resolved.absolute, &device, &inode);
-    if (db::isOpenHere(device, inode)) return ERR_DB_IN_USE;
+    const std::unique_ptr<db::InUseLock> lock = claimForRemoval(resolved);
     store::DatabaseFile::remove(resolved.absolute);
     return NOERROR;
   });

@@ -50,7 +50,7 @@ constexpr FileTypeRule kFileTypes[] = {
 };
 
 // Files that belong to a database file beside them, never listed on their own.
-constexpr const char *kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr const char *kCompanionSuffixes[] = {"-wal", "-shm", "-journal", db::kInUseLockSuffix};
 
 bool hasSuffixIgnoringCase(const std::string &name, const char *suffix) {
   const size_t n = std::strlen(suffix);

@@ -17,6 +17,7 @@
 #include "notes/api/database.h"
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
+#include "notes/db/in_use_lock.h"
 #include "notes/store/database_file.h"
 #include "notes/store/sqlite_raii.h"
 
@@ -28,6 +29,9 @@ struct OpenDatabase {
   std::string canonical;
   dev_t device = 0;
   ino_t inode = 0;
+  // The shared in-use lock (in_use_lock.h), taken before file is opened and,
+  // declared before it, released after it is closed; null for a directory.
+  std::unique_ptr<InUseLock> inUse;
   std::unique_ptr<store::DatabaseFile> file;  // null for a directory
   std::vector<DHANDLE> notes;                 // note handles opened through this handle
   std::vector<DHANDLE> objects;               // other handles opened through it (OpenObject)
