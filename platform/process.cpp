@@ -1,6 +1,7 @@
 // Processes over POSIX: posix_spawn for program starts (descriptors of ours
 // are close-on-exec or not inherited), waitpid for children, atexit for the
-// exit list, nanosleep for sleep.
+// exit list, a flag-setting handler for the termination signals, nanosleep
+// for sleep.
 #include "platform/process.h"
 
 #include <signal.h>
@@ -75,11 +76,22 @@ ApiRet findProgram(const std::string &name, const std::vector<std::string> &extr
   return ERROR_FILE_NOT_FOUND;
 }
 
-ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child) {
+ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child,
+                         ProcessGroup group) {
   if (args.empty()) return ERROR_INVALID_PARAMETER;
   std::vector<char *> argv = argumentVector(args);
+  posix_spawnattr_t attributes;
+  if (int rc = posix_spawnattr_init(&attributes)) return fromErrno(rc);
+  sigset_t none;
+  sigemptyset(&none);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (group == ProcessGroup::own) flags |= POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setflags(&attributes, flags);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) return fromErrno(rc);
   *child = pid;
   return NO_ERROR;
@@ -146,6 +158,30 @@ ApiRet addExitRoutine(ExitRoutine routine, int order) {
   exitList[exitCount++] = {routine, order};
   return NO_ERROR;
 }
+
+namespace {
+
+volatile sig_atomic_t endSignal = 0;
+
+void noteEndSignal(int signalNumber) { endSignal = signalNumber; }
+
+}  // namespace
+
+ApiRet endOnTerminationSignals() {
+  struct sigaction action{};
+  action.sa_handler = noteEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+    if (sigaction(signalNumber, &action, nullptr) != 0) return fromErrno(errno);
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGTTOU, &ignore, nullptr) != 0) return fromErrno(errno);
+  return NO_ERROR;
+}
+
+int endRequested() { return endSignal; }
 
 void sleepMilliseconds(uint32_t milliseconds) {
   timespec wanted{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -25,10 +25,17 @@ ApiRet ownProgramPath(std::string *path);
 ApiRet findProgram(const std::string &name, const std::vector<std::string> &extraDirectories,
                    std::string *path);
 
+// Whether a started program shares the starter's process group, or leads a
+// group of its own: then signals from the terminal (Ctrl-C, a hang-up) and
+// signals sent to the starter's group do not reach it.
+enum class ProcessGroup { inherit, own };
+
 // Starts the program file (a full path) with args (args[0] is the name the
 // program sees), inheriting environment and standard streams. The child gets
-// no other descriptor of ours.
-ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child);
+// no other descriptor of ours and no blocked signals; signals we ignore stay
+// ignored, every other one has its default action.
+ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child,
+                         ProcessGroup group = ProcessGroup::inherit);
 // Starts it and waits for its end; *exitCode gets its exit code (128 + signal
 // number when a signal ended it).
 ApiRet startProgramSync(const std::string &path, const std::vector<std::string> &args, int *exitCode);
@@ -46,6 +53,15 @@ using ExitRoutine = void (*)();
 ApiRet addExitRoutine(ExitRoutine routine, int order);
 // Runs the routines now (as at exit), in order; they do not run again.
 void runExitRoutines();
+
+// Makes SIGTERM, SIGINT and SIGHUP end the process through exit (so that its
+// exit routines run) instead of killing it at once: a handler notes the signal,
+// and the process ends the next time it asks endRequested() and sees it set.
+// SIGTTOU is ignored, so that output to a terminal from a process that is not
+// in the terminal's foreground group is written and does not stop it.
+ApiRet endOnTerminationSignals();
+// The signal noted by endOnTerminationSignals' handler, or 0.
+int endRequested();
 
 void sleepMilliseconds(uint32_t milliseconds);
 

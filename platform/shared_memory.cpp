@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/object_names.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -128,6 +129,45 @@ int removeObjectsWithPrefix(const std::string &posixPrefix) {
     const std::string path = std::string("/dev/shm/") + entry->d_name;
     if (stat(path.c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
     if (shm_unlink((std::string("/") + entry->d_name).c_str()) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+namespace {
+
+// The process identifier that follows the prefix in a name, or 0 when the rest
+// is not hexadecimal digits up to the end or a ".".
+pid_t identifierAfter(const char *rest) {
+  unsigned long value = 0;
+  int digits = 0;
+  for (; *rest != '\0' && *rest != '.'; ++rest, ++digits) {
+    const char c = *rest;
+    if (digits == 8 || !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    value = value * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return digits == 0 || value > 0x7FFFFFFFul ? 0 : static_cast<pid_t>(value);
+}
+
+}  // namespace
+
+int removeObjectsOfEndedProcesses(const std::vector<std::string> &posixPrefixes) {
+  DIR *dir = opendir("/dev/shm");
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (dirent *entry = readdir(dir)) {
+    for (const std::string &prefix : posixPrefixes) {
+      if (prefix.size() < 2 || prefix[0] != '/') continue;
+      if (std::strncmp(entry->d_name, prefix.c_str() + 1, prefix.size() - 1) != 0) continue;
+      const pid_t owner = identifierAfter(entry->d_name + prefix.size() - 1);
+      if (owner <= 0 || processExists(owner)) break;
+      struct stat info{};
+      const std::string path = std::string("/dev/shm/") + entry->d_name;
+      if (stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() &&
+          shm_unlink((std::string("/") + entry->d_name).c_str()) == 0)
+        ++removed;
+      break;
+    }
   }
   closedir(dir);
   return removed;

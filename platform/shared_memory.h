@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -53,5 +54,11 @@ class SharedMemory {
 // (a prefix such as "/sharemem.TALVORIN.1a2b."). Used to clear leftovers of a
 // dead peer. Returns how many were removed.
 int removeObjectsWithPrefix(const std::string &posixPrefix);
+
+// Removes every object of this user named prefix + P, or prefix + P + "." and
+// more, for one of the prefixes, where P is a process identifier in lower-case
+// hexadecimal and no process of that identifier exists: what the relays of
+// processes that all died (killed together) left. Returns how many were removed.
+int removeObjectsOfEndedProcesses(const std::vector<std::string> &posixPrefixes);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/event_semaphore.h"
+#include "platform/object_names.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/transfer_memory.h"
@@ -87,6 +88,20 @@ void callerExitRoutine() {
   r.blockMemory.close();
 }
 
+// A REXX program and its worker killed together (a signal to a whole job, the
+// out-of-memory killer) leave their objects with nobody to remove them; the
+// next relay set up by this user removes those of callers no longer alive.
+void sweepEndedRelays(const RelayNames &names) {
+  std::vector<std::string> prefixes;
+  for (const std::string &base : {std::string("\\sem32\\") + names.mainSemaphore + "\\",
+                                  std::string("\\sem32\\") + names.getSetSemaphore + "\\",
+                                  std::string("\\sharemem\\") + names.requestBlock + "\\"}) {
+    std::string posix;
+    if (platform::posixObjectName(base, &posix) == platform::NO_ERROR) prefixes.push_back(posix);
+  }
+  platform::removeObjectsOfEndedProcesses(prefixes);
+}
+
 uint32_t relaySetUp(const RelayNames &names) {
   CallerRelay &r = relay();
   static bool exitRoutineAdded = false;
@@ -103,6 +118,7 @@ uint32_t relaySetUp(const RelayNames &names) {
   const std::string blockName = std::string("\\sharemem\\") + names.requestBlock + "\\" + p;
   r.workerProgram = names.workerProgram;
   r.workerArguments = {workerFileName(names.workerProgram), "STARTUP", mainName, getSetName, blockName};
+  sweepEndedRelays(names);
 
   if (ApiRet rc = platform::EventSemaphore::create(mainName, true, &r.mainSem))
     return fail(52, "Unable to create semaphore MAIN rc=%u\n", rc);
@@ -146,7 +162,12 @@ uint32_t startWorker() {
 
   std::string path;
   rc = platform::findProgram(r.workerArguments[0], libraryNeighbourDirectories(), &path);
-  if (rc == platform::NO_ERROR) rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid);
+  // The worker leads a process group of its own: the terminal's Ctrl-C and
+  // hang-up, and signals to the REXX program's job, reach only the REXX
+  // program (which gets its HALT condition); the worker finishes the call and
+  // keeps the session, and ends by itself once the REXX program is gone.
+  if (rc == platform::NO_ERROR)
+    rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid, platform::ProcessGroup::own);
   if (rc != platform::NO_ERROR) {
     std::printf("Unable to start child process %s, rc=%u\n", r.workerProgram.c_str(), static_cast<unsigned>(rc));
     std::fflush(stdout);

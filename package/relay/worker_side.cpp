@@ -2,6 +2,8 @@
 // which the worker checks that the REXX process that started it still lives;
 // when it has died, the worker removes the relay objects and ends (its exit
 // routine closes the open databases), so a killed REXX program leaves nothing.
+// A termination signal (SIGTERM, SIGINT, SIGHUP) is noted and acted on at the
+// next wait: the worker ends through its exit routine.
 // A sanitized build hands the dispatcher heap copies of exactly each
 // argument's and fetched value's length, so that a read past the end is seen.
 #include "package/relay/worker_side.h"
@@ -83,6 +85,9 @@ bool callerAlive() {
 void waitForCaller() {
   WorkerRelay &w = worker();
   for (;;) {
+    // SIGTERM, SIGINT or SIGHUP sent to the worker: end through the exit
+    // routine (databases closed), at a point where no operation is half done.
+    if (platform::endRequested() != 0) endWorker(nullptr, 0);
     const ApiRet rc = w.getSetSem.wait(kWaitSliceMs);
     if (rc == platform::NO_ERROR) return;
     if (rc != platform::ERROR_TIMEOUT) endWorker(nullptr, rc);
@@ -270,6 +275,8 @@ void workerExitRoutine() {
 [[noreturn]] void serveRelay(char **argv, CallDispatcher dispatcher) {
   WorkerRelay &w = worker();
   if (ApiRet rc = platform::addExitRoutine(workerExitRoutine, 1))
+    endWorker("Problem registering ExitList procedure rc=%u\n", rc);
+  if (ApiRet rc = platform::endOnTerminationSignals())
     endWorker("Problem registering ExitList procedure rc=%u\n", rc);
   if (ApiRet rc = platform::EventSemaphore::open(argv[2], &w.mainSem))
     endWorker("Unable to open semaphore MAIN rc=%u\n", rc);

@@ -66,9 +66,16 @@ RexxProcess::RexxProcess(const std::string &program, const RexxEnvironment &envi
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, data_.c_str());
+  // regina leads a process group of its own, as a shell's job does: a test can
+  // signal the whole job the way a terminal or a job scheduler would.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::string regina = "regina";
   char *argv[] = {regina.data(), const_cast<char *>(scriptPath.c_str()), nullptr};
-  if (posix_spawnp(&pid_, "regina", &actions, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn failed");
+  if (posix_spawnp(&pid_, "regina", &actions, &attributes, argv, envp.data()) != 0) throw std::runtime_error("spawn failed");
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);

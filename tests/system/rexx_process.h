@@ -1,7 +1,8 @@
 // Test support: a regina process running a REXX program written to a temporary
 // file, with pipes to its standard input and output, its environment set up
-// for the staged package and a fresh data directory, and helpers to find its
-// worker and its relay objects.
+// for the staged package and a fresh data directory, in a process group of its
+// own (its identifier is the group's), and helpers to find its worker and its
+// relay objects.
 #pragma once
 
 #include <sys/types.h>
