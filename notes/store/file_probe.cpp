@@ -47,17 +47,33 @@ class SqliteFile {
     opened_ = vfs_->xOpen(vfs_, name_, file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
   }
   ~SqliteFile() {
+    if (locked_) file()->pMethods->xUnlock(file(), SQLITE_LOCK_NONE);
     if (file()->pMethods != nullptr) file()->pMethods->xClose(file());
     sqlite3_free_filename(name_);
   }
   SqliteFile(const SqliteFile &) = delete;
   SqliteFile &operator=(const SqliteFile &) = delete;
   bool ok() const { return opened_ == SQLITE_OK && file()->pMethods != nullptr; }
+  // The shared lock every connection of the file holds while it is open.
+  // While it is held no connection can take the exclusive lock with which the
+  // last one to close moves the log into the file and deletes the log.
+  // false when it cannot be had at once.
+  bool lockShared() {
+    locked_ = file()->pMethods->xLock(file(), SQLITE_LOCK_SHARED) == SQLITE_OK;
+    return locked_;
+  }
+  int64_t size() {
+    sqlite3_int64 bytes = 0;
+    if (file()->pMethods->xFileSize(file(), &bytes) != SQLITE_OK) fail(ERR_DB_IO);
+    return bytes;
+  }
   // Reads up to size bytes from offset 0; the number read.
   size_t readHeader(unsigned char *buffer, size_t size, int64_t fileSize) {
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(fileSize, static_cast<int64_t>(size)));
     if (wanted == 0) return 0;
-    if (file()->pMethods->xRead(file(), buffer, static_cast<int>(wanted), 0) != SQLITE_OK) fail(ERR_DB_IO);
+    const int code = file()->pMethods->xRead(file(), buffer, static_cast<int>(wanted), 0);
+    // A short read fills the rest with zeros: the file shrank meanwhile.
+    if (code != SQLITE_OK && code != SQLITE_IOERR_SHORT_READ) fail(ERR_DB_IO);
     return wanted;
   }
 
@@ -68,6 +84,7 @@ class SqliteFile {
   sqlite3_filename name_;
   std::unique_ptr<char[]> bytes_;
   int opened_ = SQLITE_CANTOPEN;
+  bool locked_ = false;
 };
 
 STATUS statusOfErrno(int error) {
@@ -82,6 +99,11 @@ STATUS statusOfErrno(int error) {
   }
 }
 
+bool exists(const std::string &path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
 // The header bytes: foreign files are ERR_NOT_NSF, ours cut short ERR_DAMAGED_DB.
 void checkRawHeader(const std::string &path) {
   struct stat info {};
@@ -91,8 +113,16 @@ void checkRawHeader(const std::string &path) {
   if (access(path.c_str(), R_OK) != 0) fail(statusOfErrno(errno));
   SqliteFile file(path);
   if (!file.ok()) fail(ERR_DB_IO);
+  // The size is judged only while the file is at rest: under the shared lock,
+  // with no log beside it once the header and the size have been read. While
+  // a log is there, a checkpoint may be writing pages past the end of the file
+  // after the header that counts them, and the file is not yet as long as its
+  // header says; SQLite's own reads then judge the pages.
+  const bool locked = file.lockShared();
+  const int64_t fileSize = file.size();
   unsigned char header[kHeaderSize];
-  const size_t have = file.readHeader(header, kHeaderSize, static_cast<int64_t>(info.st_size));
+  const size_t have = file.readHeader(header, kHeaderSize, fileSize);
+  const bool atRest = locked && !exists(path + "-wal");
   const bool magic = have >= sizeof kSqliteMagic && std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) == 0;
   if (!magic) fail(ERR_NOT_NSF);
   if (have < kHeaderSize) fail(ERR_DAMAGED_DB);
@@ -100,16 +130,16 @@ void checkRawHeader(const std::string &path) {
   uint32_t pageSize = bigEndian(header + 16, 2);
   if (pageSize == 1) pageSize = 65536;
   if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) fail(ERR_DAMAGED_DB);
+  if (!atRest) return;
   // The page count in the header is valid when its "valid for" counter equals
-  // the change counter. A checkpoint writes pages before the header and cuts
-  // the file after, so the file is never legitimately shorter than that.
+  // the change counter.
   const uint32_t changeCounter = bigEndian(header + 24, 4);
   const uint32_t pageCount = bigEndian(header + 28, 4);
   const uint32_t validFor = bigEndian(header + 92, 4);
   if (validFor == changeCounter && pageCount > 0 &&
-      static_cast<uint64_t>(info.st_size) < static_cast<uint64_t>(pageCount) * pageSize)
+      static_cast<uint64_t>(fileSize) < static_cast<uint64_t>(pageCount) * pageSize)
     fail(ERR_DAMAGED_DB);
-  if (info.st_size % pageSize != 0) fail(ERR_DAMAGED_DB);
+  if (fileSize % pageSize != 0) fail(ERR_DAMAGED_DB);
 }
 
 bool isRecoveryCode(int code) {
