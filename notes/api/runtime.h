@@ -21,6 +21,17 @@ NOTESAPI STATUS NotesTerm(void);
 /* Whether NotesInit has succeeded and NotesTerm has not run since. */
 NOTESAPI BOOL NotesIsInitialized(void);
 
+/* Database, note and collection handles follow one sequence in a process. A
+ * process that takes the place of an earlier one (a new worker of the same REXX
+ * program) passes it the earlier one's last handle, so that a handle kept from
+ * the earlier process is refused instead of naming another database: the next
+ * handles continue after it. OSGetHandleSequence gives the last handle given
+ * out (0 while none has been); OSSetHandleSequence takes one before the first
+ * handle is given out: 0, or ERR_BAD_PARAMETER after that or for a value that
+ * no such handle has. Both work before NotesInit. */
+NOTESAPI WORD OSGetHandleSequence(void);
+NOTESAPI STATUS OSSetHandleSequence(WORD last);
+
 #define MAXPATH 1024
 
 /* Full path of NOTES.INI / of the data directory, NUL-terminated, into a

@@ -33,15 +33,22 @@ class HandleTable {
   HandleTable &operator=(const HandleTable &) = delete;
 
   // Stores value and returns its handle, or 0 when all slots are in use.
-  // Freed slots are reused oldest first, so that a freed handle stays invalid
-  // for as long as possible (it returns only after its slot has been reused
-  // 8 times). May throw std::bad_alloc (value is then not stored).
+  // Slots are first taken fresh, in index order from just after the cursor
+  // (see setCursor), their generation one higher after the index wraps round;
+  // once all are taken, freed slots are reused oldest first, so that a freed
+  // handle stays invalid for as long as possible (it returns only after its
+  // slot has been reused 8 times). May throw std::bad_alloc (value is then not
+  // stored).
   uint16_t insert(T value) {
     std::size_t index;
-    if (slots_.size() < kHandleTableCapacity + 1) {
-      if (slots_.empty()) slots_.emplace_back();  // index 0 stays unused
-      index = slots_.size();
-      slots_.emplace_back();
+    uint16_t generation;
+    if (fresh_ < kHandleTableCapacity) {
+      const std::size_t step = cursorIndex_ + fresh_;  // steps past index 0 of the first round
+      index = step % kHandleTableCapacity + 1;
+      generation = static_cast<uint16_t>((cursorGeneration_ + step / kHandleTableCapacity) & kHandleGenerationMask);
+      if (slots_.size() <= index) slots_.resize(index + 1);
+      slots_[index].generation = generation;
+      ++fresh_;
     } else if (!free_.empty()) {
       index = free_.front();
       free_.pop_front();
@@ -52,6 +59,30 @@ class HandleTable {
     slot.value.emplace(std::move(value));
     ++used_;
     return makeHandle(index, slot.generation);
+  }
+
+  // The last handle taken fresh, or the cursor given to setCursor while no
+  // slot has been taken; 0 when there is neither.
+  uint16_t cursor() const {
+    if (fresh_ == 0) {
+      return cursorIndex_ == 0 ? 0 : makeHandle(cursorIndex_, cursorGeneration_);
+    }
+    const std::size_t step = cursorIndex_ + fresh_ - 1;
+    return makeHandle(step % kHandleTableCapacity + 1,
+                      static_cast<uint16_t>((cursorGeneration_ + step / kHandleTableCapacity) & kHandleGenerationMask));
+  }
+
+  // Makes fresh slots start after handle (a cursor() of another table of this
+  // kind: an earlier process whose handles may still be held), so that its
+  // handles are not given out again until the 15 bits have come round. Only
+  // before the first insert; false (and no change) after it, or for a handle
+  // of the other tag or index 0.
+  bool setCursor(uint16_t handle) {
+    const std::size_t index = handle & kHandleIndexMask;
+    if (fresh_ != 0 || (handle & kHandleTagBit) != tag_ || index == 0) return false;
+    cursorIndex_ = index;
+    cursorGeneration_ = static_cast<uint16_t>((handle >> kHandleIndexBits) & kHandleGenerationMask);
+    return true;
   }
 
   // The value of a live handle; nullptr for 0, a freed, stale or foreign
@@ -101,6 +132,9 @@ class HandleTable {
   }
 
   const uint16_t tag_;
+  std::size_t cursorIndex_ = 0;  // the index after which fresh slots start
+  uint16_t cursorGeneration_ = 0;
+  std::size_t fresh_ = 0;        // slots taken fresh so far
   std::vector<Slot> slots_;
   std::deque<uint16_t> free_;
   std::size_t used_ = 0;

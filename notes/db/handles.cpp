@@ -6,6 +6,7 @@
 #include <mutex>
 #include <variant>
 
+#include "notes/api/runtime.h"
 #include "notes/core/handle_table.h"
 #include "notes/env/notes_ini.h"
 
@@ -28,6 +29,20 @@ std::vector<DBHANDLE> &databaseHandles() {
 }
 
 }  // namespace
+
+}  // namespace notesrt::db
+
+WORD OSGetHandleSequence(void) {
+  std::lock_guard<std::recursive_mutex> lock(notesrt::db::apiMutex());
+  return notesrt::db::table().cursor();
+}
+
+STATUS OSSetHandleSequence(WORD last) {
+  std::lock_guard<std::recursive_mutex> lock(notesrt::db::apiMutex());
+  return notesrt::db::table().setCursor(last) ? NOERROR : ERR_BAD_PARAMETER;
+}
+
+namespace notesrt::db {
 
 std::recursive_mutex &apiMutex() {
   static auto *instance = new std::recursive_mutex;

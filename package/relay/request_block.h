@@ -53,7 +53,11 @@ struct RequestBlock {
   uint8_t requestCode;          // 44
   uint8_t requestReturnFlags;   // 45
   char nameArea[kNameAreaSize]; // 46
-  uint8_t reserved[9];          // 297
+  // The last database or note handle the worker's runtime gave out, kept in
+  // the block for the next worker of this caller, whose handles continue after
+  // it: an ID kept from an earlier session then names no database.
+  uint16_t handleSequence;      // 297, worker
+  uint8_t reserved[7];          // 299
   uint32_t poolReturnCode;      // 306
   uint32_t resultLength;        // 310
   uint32_t resultPointer;       // 314, offset of resultArea
@@ -68,6 +72,7 @@ static_assert(sizeof(RequestBlock) == 784);
 static_assert(offsetof(RequestBlock, requestNext) == 16);
 static_assert(offsetof(RequestBlock, requestCode) == 44);
 static_assert(offsetof(RequestBlock, nameArea) == 46);
+static_assert(offsetof(RequestBlock, handleSequence) == 297);
 static_assert(offsetof(RequestBlock, poolReturnCode) == 306);
 static_assert(offsetof(RequestBlock, resultArea) == 318);
 static_assert(offsetof(RequestBlock, workerProgramPath) == 618);

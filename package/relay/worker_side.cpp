@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "notes/api/runtime.h"
 #include "package/core/dispatcher.h"
 #include "package/core/session.h"
 #include "package/core/variable_pool_link.h"
@@ -306,6 +307,8 @@ void workerExitRoutine() {
   }
   b->workerProgramPath = 0;  // the path stays in this process (workerProgramPath())
   b->workerProcessId = static_cast<uint32_t>(pid);
+  // Continue the handles of this caller's earlier workers (none yet: 0).
+  if (b->handleSequence != 0) OSSetHandleSequence(b->handleSequence);
 
   static RelayVariablePoolLink link;
   setVariablePoolLink(&link);
@@ -349,6 +352,7 @@ void workerExitRoutine() {
       if (w.transfer.release(b->arguments[i].memory) != platform::NO_ERROR && args[i].strptr != emptyArgument)
         endWorker("Unable to free memory rc=%u\n", platform::ERROR_INVALID_HANDLE);
     }
+    b->handleSequence = OSGetHandleSequence();
     b->blockState = kStateCallDone;
     rc = w.getSetSem.reset();
     if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
