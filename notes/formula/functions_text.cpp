@@ -263,8 +263,8 @@ Value fnLowercase(FunctionCall &call) {
 }
 
 // A word starts after any character that is not a letter ("3-digit code" is
-// "3-Digit Code"); its first letter is upper case, the rest lower. Bytes of
-// characters beyond ASCII count as letters, so they never start a word.
+// "3-Digit Code"); its first letter is upper case, the rest lower. Characters
+// beyond ASCII count as letters: a letter after one goes on with the word.
 Value fnProperCase(FunctionCall &call) {
   if (auto e = expectKind(call.arguments[0], ValueKind::Text)) return *e;
   return mapTexts(call, call.arguments[0], [](const std::string &s) {
