@@ -6,6 +6,7 @@
 #include "notes/store/database_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "notes/store/save_rules.h"
 #include "notes/store/schema.h"
 #include "notes/store/time_keys.h"
+#include "notes/time/calendar.h"
 
 namespace notesrt::store {
 
@@ -28,26 +30,44 @@ namespace {
 
 constexpr const char *kLogSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// A TIMEDATE for a new database ID or replica ID: a random hundredth within
-// the last `window` hundredths (a second for the database ID, which names the
-// creation time; an hour for the replica ID, so that processes creating files
-// at the same moment practically never agree), and strictly later than the
-// last one this process made.
-TIMEDATE uniqueCreationTime(int64_t window) {
-  static std::atomic<int64_t> lastDatabaseId{0}, lastReplicaId{0};
-  std::atomic<int64_t> &last = window <= 100 ? lastDatabaseId : lastReplicaId;
+// A TIMEDATE for a new database ID: the current second with a random
+// hundredth, strictly later than the last one this process made. It names the
+// creation time; replica IDs are newReplicaId's.
+TIMEDATE uniqueCreationTime() {
+  static std::atomic<int64_t> last{0};
   thread_local std::mt19937 random{std::random_device{}()};
   const TIMEDATE now = currentTimeDate();
   const int64_t nowKey = keyOf(now);
-  int64_t candidate = window <= 100 ? nowKey - nowKey % 100 + static_cast<int64_t>(random() % 100)
-                                    : nowKey - static_cast<int64_t>(random() % static_cast<uint64_t>(window));
-  // Within the window, a value this process gave already is passed over.
+  const int64_t candidate = nowKey - nowKey % 100 + static_cast<int64_t>(random() % 100);
   int64_t previous = last.load();
   int64_t chosen;
   do {
-    chosen = window <= 100 ? std::max(candidate, previous + 1) : (candidate == previous ? candidate + 1 : candidate);
+    chosen = std::max(candidate, previous + 1);
   } while (!last.compare_exchange_weak(previous, chosen));
   return timeDateOfKey(chosen, now);
+}
+
+uint64_t randomWord() {
+  uint64_t value = 0;
+  size_t done = 0;
+  while (done < sizeof value) {
+    const ssize_t got = getrandom(reinterpret_cast<char *>(&value) + done, sizeof value - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(ERR_DB_IO);
+    }
+    done += static_cast<size_t>(got);
+  }
+  return value;
+}
+
+// Uniform in [0, bound).
+uint64_t randomBelow(uint64_t bound) {
+  const uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+  for (;;) {
+    const uint64_t value = randomWord();
+    if (value < limit) return value % bound;
+  }
 }
 
 STATUS statusOfErrno(int error) {
@@ -214,6 +234,14 @@ bool readItemsOfPage(Connection &connection, std::vector<NoteRecord> &notes) {
 
 }  // namespace
 
+TIMEDATE newReplicaId() {
+  // Every instant of the years 1 to 9999, in hundredths: no two databases
+  // should share a replica ID unless one is made a replica of the other.
+  constexpr int64_t kInstants = (int64_t{td::kMaxJulianDay} - td::kMinJulianDay + 1) * kTicksPerDay;
+  const int64_t key = int64_t{td::kMinJulianDay} * kTicksPerDay + static_cast<int64_t>(randomBelow(kInstants));
+  return timeDateOfKey(key, currentTimeDate());
+}
+
 StoredItem makeItem(std::string_view name, WORD flags, WORD type, std::string_view value) {
   StoredItem item;
   item.name = std::string(name);
@@ -238,13 +266,15 @@ void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool fo
     if (fd < 0) fail(statusOfErrno(errno));
     close(fd);
     Connection connection(temporary.path(), Connection::Mode::ReadWrite);
+    // Before the first table: free pages can then be given back to the file
+    // system at once (the space of a write that failed) instead of at compaction.
     connection.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
     connection.exec("PRAGMA journal_mode = WAL");
     configureWriter(connection);
     Transaction transaction(connection, Transaction::Kind::Write);
     migrate(connection, 0);
-    const TIMEDATE created = uniqueCreationTime(100);
-    const TIMEDATE replica = uniqueCreationTime(3600 * 100);
+    const TIMEDATE created = uniqueCreationTime();
+    const TIMEDATE replica = newReplicaId();
     const TIMEDATE zero{};
     Query insert(connection,
                  "INSERT INTO dbheader (id, db_class, info, replica_id, db_id, repl_flags, cutoff_interval, "

@@ -26,6 +26,13 @@ inline constexpr uint32_t kObjectChunkSize = 64 * 1024;
 inline constexpr NOTEID kFirstNoteId = 4;
 inline constexpr NOTEID kNoteIdStep = 4;
 
+// A replica ID for a new database: a TIMEDATE of an instant drawn at random
+// from the system's random source among all those of the years 1 to 9999
+// (about 2^44.8), in the local zone: two among 10,000 databases share one with
+// a chance of about 1 in 600,000. Any thread, any process. Throws StoreError
+// (ERR_DB_IO) only when the system gives no random bytes.
+TIMEDATE newReplicaId();
+
 struct DatabaseHeader {
   WORD dbClass = 0;
   std::string info;  // the information buffer without its NUL
