@@ -22,6 +22,10 @@ QRMIndex = 0
 QRMError = ''
 uniqueIdsMade.0 = 0
 keyFileSwitched = 0
+/* An interruption (SIGINT) ends the run at once, from the very start: every
+   change the procedure makes is one store, and a definition it records counts
+   only once it is complete, so what it leaves is as it was or as it should be. */
+signal on halt name Halted
 
 rc = 0
 if rxfuncquery('ZEPHLINK') <> 0 then rc = rxfuncadd('ZEPHLINK', 'TALVORIN', 'ZEPHLINK')
@@ -34,7 +38,6 @@ call log 8000, 'ACL MANAGER VERSION 'version' ('date()'; 'time()')'
 
 call FindServerName
 call log 8000, 'on Server: ' ServerName
-signal on halt name ErrorExit
 
 ACLManagerDb = managerFileName(ACLManagerDb)
 QRMError = 'Main, DatabaseOpen'
@@ -109,14 +112,38 @@ call zephlink 'NotesTerm'
 if result <> 0 then signal ErrorExit
 exit 0
 
-/* The end after a failure the procedure cannot go on from (and after HALT). */
+/* The ends of a run that stops before it is done: exit 1 after a failure the
+   procedure cannot go on from, exit 5 after an interruption (HALT). Either may
+   be reached from inside a routine; KeyFileName, when it names the server's ID
+   still, is set back (in FindServerName, the only routine that switches it,
+   keyFileSwitched and UserIDFile are exposed). */
 ErrorExit:
+stopCode = 1
+signal stopRun
+
+Halted:
+stopCode = 5
+call log 8000, 'ACL manager interrupted, ending before the run is done'
+
+stopRun:
 call showError
+if keyFileSwitched == 1 then do
+  /* The session may be down between the NotesTerm and the NotesInit of the
+     switch: it is started again (under the server's ID, which was found
+     readable) to write NOTES.INI. */
+  call zephlink 'EnvironmentVariableSet', 'KeyFileName', UserIDFile
+  if result <> 0 then do
+    ZEPHLINK_last_error.0 = 0
+    call zephlink 'NotesInit', 'QUIET'
+    if result = 0 then call zephlink 'EnvironmentVariableSet', 'KeyFileName', UserIDFile
+  end
+  if result = 0 then keyFileSwitched = 0
+  else say 'ACL manager ended before KeyFileName was set back to' UserIDFile'; set it back in NOTES.INI'
+  ZEPHLINK_last_error.0 = 0
+end
 call zephlink 'NotesTerm'
 if result <> 0 then call showError
-if keyFileSwitched == 1 then
-  say 'ACL manager ended before KeyFileName was set back to' UserIDFile'; set it back in NOTES.INI'
-exit 1
+exit stopCode
 
 /* The manager database's file name from the command line: its extension (in
    the last part of the path) replaced by .NSF. */
@@ -153,12 +180,12 @@ checkDefinitions: procedure expose (CommonGlobals) ServerName FileName CurrentAC
     else call log 1000, 'definition 'listDatabaseDb.j.5' also lists 'ServerName', ignored'
   end
   if own > 0 then do
-    call getDefinedACL listDatabaseDb.own.5
-    if \IdenticalACL() then call SetACL FileName
+    if getDefinedACL(listDatabaseDb.own.5) then
+      if \IdenticalACL() then call SetACL FileName
     return 0
   end
   do j = 1 to n
-    call getDefinedACL listDatabaseDb.j.5
+    if \getDefinedACL(listDatabaseDb.j.5) then iterate
     if IdenticalACL() then do
       call log 2000, 'adding server 'ServerName' to database document'
       call putServerIntoList ServerName, listDatabaseDb.j.5
@@ -176,6 +203,13 @@ FindServerName: procedure expose (CommonGlobals) ServerName keyFileSwitched User
     call zephlink 'EnvironmentVariableGet', 'KeyFileName', 'UserIDFile'
     if result <> 0 then signal ErrorExit
     if translate(ServerIDFile) \== translate(UserIDFile) then do
+      /* NotesInit fails on an ID file it cannot read, and a failed NotesInit
+         leaves no session to set KeyFileName back with: so the file is
+         checked before KeyFileName is pointed at it. */
+      if \idFileReadable(ServerIDFile) then do
+        call log 9000, 'FindServerName, server ID file not readable: 'ServerIDFile
+        signal ErrorExit
+      end
       keyFileSwitched = 1
       call zephlink 'EnvironmentVariableSet', 'KeyFileName', ServerIDFile
       if result <> 0 then signal ErrorExit
@@ -207,10 +241,44 @@ FindServerName: procedure expose (CommonGlobals) ServerName keyFileSwitched User
   else ServerName = UserID
   return
 
+/* 1 when the ID file (a path relative to the data directory, or absolute)
+   exists, is not empty and can be opened for reading; also 1 when the data
+   directory cannot be learnt (NotesInit then tells). */
+idFileReadable: procedure expose (CommonGlobals)
+  parse arg path
+  if left(path, 1) \== '/' then do
+    directory = dataDirectory()
+    if directory == '' then return 1
+    path = directory'/'path
+  end
+  if stream(path, 'c', 'query exists') == '' then return 0
+  if \datatype(stream(path, 'c', 'query size'), 'W') then return 0
+  if stream(path, 'c', 'query size') = 0 then return 0
+  readable = left(stream(path, 'c', 'open read'), 6) == 'READY:'
+  call stream path, 'c', 'close'
+  return readable
+
+/* The data directory of the session: NOTES.INI's Directory when it is an
+   absolute path, else what the server console says; '' when neither tells. */
+dataDirectory: procedure expose (CommonGlobals)
+  call zephlink 'EnvironmentVariableGet', 'Directory', 'directory'
+  ZEPHLINK_last_error.0 = 0
+  if result = 0 then if left(directory, 1) == '/' then return strip(directory, 'T', '/')
+  call zephlink 'RemoteConsole', '', 'SHOW SERVER', 'answer'
+  ZEPHLINK_last_error.0 = 0
+  if result <> 0 then return ''
+  do while answer \== ''
+    parse var answer line '0A'x answer
+    if left(line, 15) == 'Data directory:' then return strip(substr(line, 16))
+  end
+  return ''
+
 /* The definitions recorded for the open database (found by its replica ID)
    into listDatabaseDb.: .j.1 replica ID, .j.2 file name, .j.3 title, .j.4.0
    and .j.4.k the servers, .j.5 the unique ID. Returns their number, or -1
-   when they cannot be read (so that no second definition is made). */
+   when they cannot be read (so that no second definition is made). A
+   definition whose recording was cut short (its Database document still
+   marked Incomplete) is not one: it is removed, and not counted. */
 readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
   parse arg viewName
   QRMError = 'readDefinedACLsForDB'
@@ -242,12 +310,19 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
       found.p = ViewStem.p
     end
   end
+  cut = 0
   do p = indexSpot to indexSpot + hitNum - 1
     drop DocStem.
     call zephlink 'DocRead', ACLManDbId, found.p, 'DocStem'
     if result <> 0 then do
       call showError
       return -1
+    end
+    if isIncomplete() then do
+      cut = cut + 1
+      cut.cut = found.p
+      cut.cut.1 = requiredItem('UniqueID')
+      iterate
     end
     j = listDatabaseDb.0 + 1
     listDatabaseDb.j.1 = requiredItem('ReplicaID')
@@ -260,7 +335,46 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
     listDatabaseDb.j.5 = requiredItem('UniqueID')
     listDatabaseDb.0 = j
   end
+  do i = 1 to cut
+    call removeDefinition cut.i.1, cut.i
+  end
   return listDatabaseDb.0
+
+/* 1 when the Database document in DocStem carries the mark of a definition
+   still being recorded: a field Incomplete of "YES". */
+isIncomplete: procedure expose (CommonGlobals)
+  call getItemFromDocStem 'Incomplete'
+  if QRMIndex = 0 | GlobalHelpStem.0 = 0 then return 0
+  return translate(strip(GlobalHelpStem.1)) == 'YES'
+
+/* Removes a definition: its ACLEntry and Role documents first and its
+   Database document (by note ID) last, so that a removal cut short leaves
+   the mark, and the next run finishes it. 1 when it is gone. */
+removeDefinition: procedure expose (CommonGlobals)
+  parse arg uniqueId, noteId
+  call log 2000, 'removing the incomplete definition 'uniqueId
+  formula = 'SELECT Form != "Database" & UniqueID ="'formulaString(uniqueId)'"'
+  call zephlink 'DatabaseSearch', ACLManDbId, 'DocId', formula, '', 'Doc_CLASS_DATA'
+  if result <> 0 then do
+    call log 9000, 'removeDefinition, DatabaseSearch'
+    call showError
+    return 0
+  end
+  do d = 1 to DocId.0
+    call zephlink 'DocDelete', ACLManDbId, DocId.d
+    if result <> 0 then do
+      call log 9000, 'removeDefinition, DocDelete'
+      call showError
+      return 0
+    end
+  end
+  call zephlink 'DocDelete', ACLManDbId, noteId
+  if result <> 0 then do
+    call log 9000, 'removeDefinition, DocDelete'
+    call showError
+    return 0
+  end
+  return 1
 
 /* 1 when the view search that just failed with 1028 found no view (rather
    than no document for its key). */
@@ -271,7 +385,9 @@ viewMissing: procedure expose ZEPHLINK_last_error.
   end
   return 0
 
-/* The open database's ACL into CurrentACL. (left empty when it cannot be read). */
+/* The open database's ACL into CurrentACL. (left empty when it cannot be read).
+   Entries are kept under their names in capitals (the ACL tells its entries
+   apart without regard to letter case), .2.i and .2.key.1 as written. */
 getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
   parse arg fileName
   drop CurrentACL. ACLRoles. ACLGroups.
@@ -290,15 +406,16 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
   CurrentACL.2.0 = ACLGroups.0
   do i = 1 to ACLGroups.0
     G = entryName(ACLGroups.i.1)
+    key = translate(G)
     CurrentACL.2.i = G
-    CurrentACL.2.G.1 = G
-    CurrentACL.2.G.2 = ACLGroups.i.2
-    CurrentACL.2.G.3 = 'ACL_FLAG_'ACLGroups.i.3
-    CurrentACL.2.G.4 = 'ACL_FLAG_'ACLGroups.i.4
-    CurrentACL.2.G.5 = ACLGroups.i.5
+    CurrentACL.2.key.1 = G
+    CurrentACL.2.key.2 = ACLGroups.i.2
+    CurrentACL.2.key.3 = 'ACL_FLAG_'ACLGroups.i.3
+    CurrentACL.2.key.4 = 'ACL_FLAG_'ACLGroups.i.4
+    CurrentACL.2.key.5 = ACLGroups.i.5
     do n = 1 to CurrentACL.1.0
       R = CurrentACL.1.n
-      if substr(CurrentACL.2.G.5, n, 1) \== '1' | R == '' then iterate
+      if substr(CurrentACL.2.key.5, n, 1) \== '1' | R == '' then iterate
       k = CurrentACL.1.R.0 + 1
       CurrentACL.1.R.0 = k
       CurrentACL.1.R.k = G
@@ -308,16 +425,14 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
 
 /* The ACL a definition describes, from its ACLEntry and Role documents, into
    DefinedACL.. Role documents with a slot number take their slots first; a
-   role without one gets the lowest slot still free, written back into it. */
+   role without one gets the lowest slot still free, written back into it.
+   Returns 1, or 0 when the definition cannot be used (an ACLEntry without a
+   name): then nothing is applied from it. */
 getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos. EntryViewName
   parse arg uniqueId
-  drop DefinedACL.
-  DefinedACL.1.0 = 80
-  do n = 1 to 80
-    DefinedACL.1.n = ''
-  end
-  entries = 0
-  if \entryDocuments(uniqueId) then do
+  usable = -1
+  if entryDocuments(uniqueId) then usable = readDefinition(uniqueId, 1)
+  if usable < 0 then do
     formula = 'SELECT Form != "Database" & UniqueID ="'formulaString(uniqueId)'"'
     call zephlink 'DatabaseSearch', ACLManDbId, 'DocId', formula, '', 'Doc_CLASS_DATA'
     if result <> 0 then do
@@ -325,32 +440,10 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos.
       call showError
       DocId.0 = 0
     end
+    usable = readDefinition(uniqueId, 0)
   end
-  unnumbered = 0
-  do d = 1 to DocId.0
-    if \readDefinitionDocument(DocId.d) then iterate
-    form = requiredItem('Form')
-    if translate(strip(form)) == 'ACLENTRY' then do
-      G = entryName(requiredItem('Group'), 1)
-      if symbol('DefinedACL.2.G.1') \== 'VAR' then do
-        entries = entries + 1
-        DefinedACL.2.entries = G
-      end
-      DefinedACL.2.G.1 = G
-      DefinedACL.2.G.2 = 'ACL_LEVEL_'translate(strip(requiredItem('AccessType')))
-      DefinedACL.2.G.3 = yesNoFlag(requiredItem('ACLcreate'), 'CREATE')
-      DefinedACL.2.G.4 = yesNoFlag(requiredItem('ACLdelete'), 'DELETE')
-      DefinedACL.2.G.5 = copies('0', 80)
-      iterate
-    end
-    n = roleSlotNumber()
-    if n = 0 then do
-      unnumbered = unnumbered + 1
-      pending.unnumbered = DocId.d
-    end
-    else call defineRole n
-  end
-  do u = 1 to unnumbered
+  if usable = 0 then return 0
+  do u = 1 to pending.0
     if \readDefinitionDocument(pending.u) then iterate
     call log 1000, 'new role'
     do n = 1 to 80 while DefinedACL.1.n \== ''
@@ -377,25 +470,83 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos.
     end
     call defineRole n
   end
-  DefinedACL.2.0 = entries
-  DefinedACL.1.0 = 80
   do n = 1 to 80
     R = DefinedACL.1.n
     if R == '' then iterate
     do k = 1 to DefinedACL.1.R.0
-      G = DefinedACL.1.R.k
-      if symbol('DefinedACL.2.G.5') == 'VAR' then DefinedACL.2.G.5 = overlay('1', DefinedACL.2.G.5, n)
+      key = translate(DefinedACL.1.R.k)
+      if symbol('DefinedACL.2.key.5') == 'VAR' then DefinedACL.2.key.5 = overlay('1', DefinedACL.2.key.5, n)
     end
   end
-  return
+  return 1
+
+/* Reads the documents DocId. lists into DefinedACL. (the entries, and the
+   roles that have a slot number; the Role documents without one into
+   pending.). With check = 1 the list came from the view read at the start,
+   and each document must still belong to the definition: -1 when one does
+   not (or is gone), and the caller searches afresh. 0 when an ACLEntry has
+   an empty Group: it would stand for the default entry, which a definition
+   names only as "-Default-". Otherwise 1. */
+readDefinition: procedure expose (CommonGlobals) DefinedACL. DocId. pending.
+  parse arg uniqueId, check
+  drop DefinedACL. pending.
+  DefinedACL.1.0 = 80
+  do n = 1 to 80
+    DefinedACL.1.n = ''
+  end
+  DefinedACL.2.0 = 0
+  pending.0 = 0
+  entries = 0
+  do d = 1 to DocId.0
+    if check then do
+      drop DocStem.
+      call zephlink 'DocRead', ACLManDbId, DocId.d, 'DocStem'
+      ZEPHLINK_last_error.0 = 0
+      if result <> 0 then return -1
+      call getItemFromDocStem 'UniqueID'
+      if QRMIndex = 0 | GlobalHelpStem.0 = 0 then return -1
+      if translate(strip(GlobalHelpStem.1)) \== translate(strip(uniqueId)) then return -1
+    end
+    else if \readDefinitionDocument(DocId.d) then iterate
+    form = requiredItem('Form')
+    if translate(strip(form)) == 'ACLENTRY' then do
+      group = requiredItem('Group')
+      if strip(group) == '' then do
+        call log 8500, 'ACLEntry without Group in definition 'uniqueId', not using the definition'
+        return 0
+      end
+      G = entryName(group, 1)
+      key = translate(G)
+      if symbol('DefinedACL.2.key.1') \== 'VAR' then do
+        entries = entries + 1
+        DefinedACL.2.entries = G
+      end
+      DefinedACL.2.key.1 = G
+      DefinedACL.2.key.2 = 'ACL_LEVEL_'translate(strip(requiredItem('AccessType')))
+      DefinedACL.2.key.3 = yesNoFlag(requiredItem('ACLcreate'), 'CREATE')
+      DefinedACL.2.key.4 = yesNoFlag(requiredItem('ACLdelete'), 'DELETE')
+      DefinedACL.2.key.5 = copies('0', 80)
+      iterate
+    end
+    n = roleSlotNumber()
+    if n = 0 then do
+      p = pending.0 + 1
+      pending.0 = p
+      pending.p = DocId.d
+    end
+    else call defineRole n
+  end
+  DefinedACL.2.0 = entries
+  return 1
 
 /* The entry and role documents of a definition from the view of them by
    unique ID, read once at the start (so that a run costs the same for every
    database, however many definitions there are): the key lookup gives the
    first document and the count, the view read at the start those after it.
-   Fills DocId. as the formula search does; 0 when the view cannot answer
-   (no such view, or a definition written during this run): then the caller
-   searches by formula. */
+   The documents after the first may have changed since the start: the
+   reader checks that each still carries the unique ID. Fills DocId. as the
+   formula search does; 0 when the view cannot answer (no such view, or a
+   definition written during this run): then the caller searches by formula. */
 entryDocuments: procedure expose (CommonGlobals) DocId. EntryView. EntryPos. EntryViewName
   parse arg uniqueId
   if EntryView.0 < 0 then return 0
@@ -509,7 +660,8 @@ formulaString: procedure
   return out
 
 /* 1 when the current and the defined ACL are equal; otherwise 0, after
-   logging the first difference. */
+   logging the first difference. Entries are matched by name without regard
+   to letter case, as the ACL matches them. */
 IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel
   if CurrentACL.2.0 \= DefinedACL.2.0 then do
     call log 1100, 'number of groups not equal'
@@ -517,13 +669,14 @@ IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel
   end
   do i = 1 to CurrentACL.2.0
     G = CurrentACL.2.i
+    key = translate(G)
     select
-      when DefinedACL.2.G.1 \= G then text = 'name of group not equal'
-      when DefinedACL.2.G.2 \= CurrentACL.2.G.2 then text = 'level of 'G' not equal'
-      when DefinedACL.2.G.3 \= CurrentACL.2.G.3 then text = 'create level of 'G' not equal'
-      when DefinedACL.2.G.4 \= CurrentACL.2.G.4 then text = 'delete level of 'G' not equal'
+      when symbol('DefinedACL.2.key.1') \== 'VAR' then text = 'name of group not equal'
+      when DefinedACL.2.key.2 \= CurrentACL.2.key.2 then text = 'level of 'G' not equal'
+      when DefinedACL.2.key.3 \= CurrentACL.2.key.3 then text = 'create level of 'G' not equal'
+      when DefinedACL.2.key.4 \= CurrentACL.2.key.4 then text = 'delete level of 'G' not equal'
       /* Role strings are 80 digits: compared as text, not as numbers. */
-      when DefinedACL.2.G.5 \== CurrentACL.2.G.5 then text = 'role assignments of 'G' not equal'
+      when DefinedACL.2.key.5 \== CurrentACL.2.key.5 then text = 'role assignments of 'G' not equal'
       otherwise iterate
     end
     call log 1100, text
@@ -599,18 +752,18 @@ SetACL: procedure expose (CommonGlobals) DefinedACL.
   hasManager = 0
   hasDefault = 0
   do i = 1 to DefinedACL.2.0
-    G = DefinedACL.2.i
-    ACLGrp.i.1 = G
-    if G == '-Default-' then do
+    key = translate(DefinedACL.2.i)
+    ACLGrp.i.1 = DefinedACL.2.key.1
+    if key == '-DEFAULT-' then do
       ACLGrp.i.1 = ''
       hasDefault = 1
     end
-    ACLGrp.i.2 = DefinedACL.2.G.2
-    ACLGrp.i.3 = DefinedACL.2.G.3
-    ACLGrp.i.4 = DefinedACL.2.G.4
-    ACLGrp.i.5 = DefinedACL.2.G.5
+    ACLGrp.i.2 = DefinedACL.2.key.2
+    ACLGrp.i.3 = DefinedACL.2.key.3
+    ACLGrp.i.4 = DefinedACL.2.key.4
+    ACLGrp.i.5 = DefinedACL.2.key.5
     ACLGrp.i.6 = 'ADD'
-    if translate(DefinedACL.2.G.2) == 'ACL_LEVEL_MANAGER' then hasManager = 1
+    if translate(DefinedACL.2.key.2) == 'ACL_LEVEL_MANAGER' then hasManager = 1
   end
   if \hasManager then do
     call log 8600, 'No MANAGER specified for 'fileName', not updating ACL'
@@ -650,7 +803,8 @@ SetACL: procedure expose (CommonGlobals) DefinedACL.
     call log 9000, 'SetACL, DatabaseACLSet (set real ACL)'
     call log 9000, 'list of groups'
     do i = 1 to DefinedACL.2.0
-      call log 9000, DefinedACL.2.i
+      key = translate(DefinedACL.2.i)
+      call log 9000, DefinedACL.2.key.1
     end
     call showError
     call log 9000, 'Not updating ACL - check for blanks at END of group names'
@@ -660,23 +814,46 @@ SetACL: procedure expose (CommonGlobals) DefinedACL.
   return
 
 /* Records the open database as a new definition: its database document and
-   one document per ACL entry and per role of its current ACL. */
+   one document per ACL entry and per role of its current ACL. The database
+   document is written marked Incomplete and the mark removed once every
+   other document is written, so that a recording cut short (an interruption,
+   a failed write) is never taken for the database's definition; after a
+   failed write the definition is removed at once. */
 CreateDBEntries: procedure expose (CommonGlobals) CurrentACL. DbDoc. uniqueIdsMade.
   parse arg server, fileName, listedName
   call log 4000, 'creating: 'fileName
   if \createNewDatabaseEntry(server, listedName) then return
-  do i = 1 to CurrentACL.2.0
+  written = 1
+  do i = 1 to CurrentACL.2.0 while written
     G = CurrentACL.2.i
-    call log 2000, 'ACL       'G'   :'CurrentACL.2.G.2
-    call CreateNewACLEntry G, CurrentACL.2.G.2, CurrentACL.2.G.3, CurrentACL.2.G.4
+    key = translate(G)
+    call log 2000, 'ACL       'G'   :'CurrentACL.2.key.2
+    written = CreateNewACLEntry(G, CurrentACL.2.key.2, CurrentACL.2.key.3, CurrentACL.2.key.4)
   end
-  do n = 1 to CurrentACL.1.0
+  do n = 1 to CurrentACL.1.0 while written
     R = CurrentACL.1.n
     if R == '' then iterate
     call log 2000, 'Role      'R
-    call CreateNewRoleEntry R, n
+    written = CreateNewRoleEntry(R, n)
   end
+  if written then if completeDefinition() then return
+  call removeDefinition DbDoc.3, DbDoc.5
   return
+
+/* Removes the Incomplete mark from the database document of the definition
+   just recorded; 1 when done. */
+completeDefinition: procedure expose (CommonGlobals) DbDoc.
+  drop DocStem.
+  DocStem.1 = DbDoc.5
+  DocStem.2.0 = 1
+  DocStem.2.1.1 = 'Incomplete'
+  DocStem.2.1.2 = 'TYPE_TEXT'
+  DocStem.2.1.5 = 'DELETE'
+  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+  if result = 0 then return 1
+  call log 9000, 'completeDefinition, DocWrite'
+  call showError
+  return 0
 
 /* The database document of a new definition; 1 when it was written. Its
    UNID, unique ID and file name are kept in DbDoc. for the entry and role
@@ -707,6 +884,7 @@ createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
   do w = 1 to words(flags)
     DocStem.2.k.3.w = word(flags, w)
   end
+  call addItem 'Incomplete', 'TYPE_TEXT', 'YES'
   call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result <> 0 then do
     call log 9000, 'createNewDatabaseEntry, DocWrite'
@@ -717,6 +895,7 @@ createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
   DbDoc.2 = DocStem.7.2
   DbDoc.3 = uniqueId
   DbDoc.4 = fileName
+  DbDoc.5 = DocStem.1
   return 1
 
 /* A unique ID no definition has yet: the replica ID, the day and the second,
@@ -752,11 +931,10 @@ CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
   call addItem 'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE')
   call addItem 'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE')
   call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
-  if result <> 0 then do
-    call log 9000, 'CreateNewACLEntry, DocWrite'
-    call showError
-  end
-  return
+  if result = 0 then return 1
+  call log 9000, 'CreateNewACLEntry, DocWrite'
+  call showError
+  return 0
 
 CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
   parse arg role, slot
@@ -773,11 +951,10 @@ CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
   call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
   call addItem 'RoleNr', 'TYPE_NUMBER', slot
   call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
-  if result <> 0 then do
-    call log 9000, 'CreateNewRoleEntry, DocWrite'
-    call showError
-  end
-  return
+  if result = 0 then return 1
+  call log 9000, 'CreateNewRoleEntry, DocWrite'
+  call showError
+  return 0
 
 yesNo: procedure
   if arg(1) then return 'YES'
