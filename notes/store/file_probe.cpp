@@ -153,12 +153,11 @@ ProbeVerdict probeDatabaseFile(const std::string &absolutePath) {
   checkRawHeader(absolutePath);
   // SQLite on a read-only connection: the schema, the version, the header row.
   sqlite3 *raw = nullptr;
-  const int openCode =
-      sqlite3_open_v2(absolutePath.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   struct Closer {
-    sqlite3 *db;
+    sqlite3 *&db;
     ~Closer() { sqlite3_close_v2(db); }
   } closer{raw};
+  const int openCode = openForReading(absolutePath, SQLITE_OPEN_NOMUTEX, &raw);
   if (openCode != SQLITE_OK) {
     if (isRecoveryCode(openCode)) return ProbeVerdict::NeedsRecovery;
     fail(statusOfSqlite(openCode) == ERR_NOT_NSF ? ERR_NOT_NSF : ERR_DAMAGED_DB);

@@ -3,7 +3,11 @@
 // and database_file.cpp's business.
 #include "notes/store/sqlite_raii.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 
 #include "notes/api/status.h"
 
@@ -33,7 +37,43 @@ constexpr CodeStatus kCodeStatuses[] = {
     {SQLITE_DONE, NOERROR},
 };
 
+std::string directoryOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The size of a file; -1 when there is none.
+int64_t sizeOf(const std::string &path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+// path as an SQLite URI naming the file as immutable.
+std::string immutableUri(const std::string &path) {
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
+
+int openForReading(const std::string &path, int flags, sqlite3 **db) {
+  *db = nullptr;
+  flags |= SQLITE_OPEN_READONLY;
+  // Whoever may write the directory (root always) can make the index.
+  if (access(directoryOf(path).c_str(), W_OK) == 0 || sizeOf(path + "-shm") >= 0)
+    return sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  if (sizeOf(path + "-wal") > 0) fail(ERR_ACCESS_DENIED);
+  return sqlite3_open_v2(immutableUri(path).c_str(), db, flags | SQLITE_OPEN_URI, nullptr);
+}
 
 STATUS statusOfSqlite(int sqliteCode) {
   const int primary = sqliteCode & 0xFF;
@@ -47,12 +87,14 @@ void setBusyTimeoutMilliseconds(int milliseconds) { busyTimeout.store(millisecon
 
 Connection::Connection(const std::string &path, Mode mode) : mode_(mode) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+  int rc = SQLITE_OK;
   switch (mode) {
-    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnly: rc = openForReading(path, flags, &db_); break;
+    case Mode::ReadWrite: rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_READWRITE, nullptr); break;
+    case Mode::Create:
+      rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      break;
   }
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const STATUS status = statusOfSqlite(rc);
     sqlite3_close_v2(db_);

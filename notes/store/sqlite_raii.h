@@ -32,6 +32,18 @@ STATUS statusOfSqlite(int sqliteCode);
 int busyTimeoutMilliseconds();
 void setBusyTimeoutMilliseconds(int milliseconds);
 
+// Opens an SQLite handle on path for reading only, with flags (SQLITE_OPEN_
+// flags besides SQLITE_OPEN_READONLY), the way every read-only connection of
+// the runtime is opened; the SQLite result code. *db must be closed by the
+// caller whatever the result. SQLite reads a database of WAL mode through a
+// shared-memory index beside it (path-shm) that it makes on first use; in a
+// directory this process may not write it cannot be made. There, when no log
+// holding changes (path-wal) lies beside the file either, the file is all there
+// is and is opened as immutable: SQLite then takes no locks and assumes that
+// nobody changes the file while it is open. With such a log the file cannot be
+// read as it is: throws StoreError(ERR_ACCESS_DENIED).
+int openForReading(const std::string &path, int flags, sqlite3 **db);
+
 class Connection {
  public:
   enum class Mode { ReadOnly, ReadWrite, Create };
