@@ -1,9 +1,12 @@
 // korvante: runs the ACL manager procedure carried inside its own program
-// file. It reads the tokenized REXX image from its ELF section and starts it
-// with the interpreter, the command line as the program's argument string.
-// The procedure itself registers the function package; korvante does not.
+// file. It reads the tokenized REXX image from its ELF section, checks it,
+// takes the manager database's run lock, and starts the image with the
+// interpreter, the command line as the program's argument string; its exit
+// code is the procedure's. The procedure itself registers the function
+// package; korvante only makes the installed one findable for it.
 #define INCL_RXSYSEXIT
 #define INCL_RXFUNC
+#include <dlfcn.h>
 #include <rexxsaa.h>
 #include <unistd.h>
 
@@ -13,7 +16,37 @@
 #include <string>
 #include <vector>
 
+#include "aclmanager/run_lock.h"
 #include "aclmanager/script_image.h"
+
+namespace {
+
+// The exit code for what the procedure returned: its whole number from 0 to
+// 255; 0 when it returned nothing; 1 for anything else.
+int procedureExitCode(const RXSTRING &result) {
+  if (result.strptr == nullptr || result.strlength == 0) return 0;
+  const std::string text(result.strptr, result.strlength);
+  const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return 0;
+  const std::string digits = text.substr(first, last - first + 1);
+  if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return 1;
+  const int value = std::atoi(digits.c_str());
+  return value <= 255 ? value : 1;
+}
+
+// Loads the function package of this installation (../lib beside the program
+// file) so that the procedure's RxFuncAdd finds it by its name without a
+// library path: the dynamic loader hands a loaded library to a later dlopen of
+// its soname. Nothing happens when it is not there (a build tree, or a library
+// path that names another one).
+void loadInstalledPackage(const std::string &program) {
+  const size_t slash = program.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string library = program.substr(0, slash) + "/../lib/libtalvorin.so";
+  if (access(library.c_str(), R_OK) == 0) dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   const std::string arguments = korvante::argumentString(argc, argv);
@@ -38,6 +71,13 @@ int main(int argc, char **argv) {
     case korvante::ImageStatus::Ok:
       break;
   }
+  korvante::RunLock lock;
+  const std::string manager = korvante::managerDatabaseFile(korvante::managerDatabaseName(arguments));
+  if (!manager.empty() && lock.acquire(manager) == korvante::LockStatus::Busy) {
+    std::printf("Error 6:  ACL manager database in use by another run: %s\n", manager.c_str());
+    return 6;
+  }
+  loadInstalledPackage(program);
 
   RXSTRING argument;
   MAKERXSTRING(argument, const_cast<char *>(arguments.c_str()), arguments.size());
@@ -47,9 +87,12 @@ int main(int argc, char **argv) {
   char resultBuffer[250];
   RXSTRING result;
   MAKERXSTRING(result, resultBuffer, sizeof resultBuffer);
-  short returnCode = 0;
+  short returnCode = 0;  // the result as a number, when it is one; the text is read instead
   const APIRET rc = RexxStart(argc > 1 ? 1 : 0, argc > 1 ? &argument : nullptr, program.c_str(), instore,
                               const_cast<char *>("CMD"), RXCOMMAND, nullptr, &returnCode, &result);
+  // A REXX error in the procedure: the interpreter's (negative) return value,
+  // as before; else what the procedure exited with.
+  const int exitCode = rc != 0 ? static_cast<int>(rc) : procedureExitCode(result);
   if (result.strptr != nullptr && result.strptr != resultBuffer) RexxFreeMemory(result.strptr);
-  return static_cast<int>(rc);
+  return exitCode;
 }

@@ -1,6 +1,6 @@
 // The script image reader and the program-file search of korvante, on files
 // made for each case: valid ELF files with and without the section, short and
-// damaged files.
+// damaged files, and sections whose length or CRC-32 is not their image's.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +10,26 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "aclmanager/script_image.h"
 
 namespace korvante {
 namespace {
+
+std::string littleEndian32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+// A section as the build makes it: marker, length, CRC-32, image.
+std::string sectionOf(const std::string &image, const std::string &marker = std::string("NB0\x05", 4)) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(image.data()),
+                          static_cast<uInt>(image.size()));
+  return marker + littleEndian32(static_cast<uint32_t>(image.size())) + littleEndian32(static_cast<uint32_t>(crc)) +
+         image;
+}
 
 class ScriptImageTest : public ::testing::Test {
  protected:
@@ -38,12 +53,35 @@ class ScriptImageTest : public ::testing::Test {
 
 TEST_F(ScriptImageTest, ReadsTheImageBehindTheMarker) {
   std::vector<char> image;
-  const std::string program = withSection("good", std::string("NB0\x05", 4) + std::string("image\0bytes", 11));
+  const std::string program = withSection("good", sectionOf(std::string("image\0bytes", 11)));
   ASSERT_EQ(readScriptImage(program, &image), ImageStatus::Ok);
   EXPECT_EQ(std::string(image.begin(), image.end()), std::string("image\0bytes", 11));
   // The marker is skipped, not checked.
-  ASSERT_EQ(readScriptImage(withSection("other-marker", "XXXXrest"), &image), ImageStatus::Ok);
+  ASSERT_EQ(readScriptImage(withSection("other-marker", sectionOf("rest", "XXXX")), &image), ImageStatus::Ok);
   EXPECT_EQ(std::string(image.begin(), image.end()), "rest");
+}
+
+TEST_F(ScriptImageTest, DamagedImagesAreRefused) {
+  const std::string good = sectionOf("say 'the image'");
+  std::string flipped = good;
+  flipped[flipped.size() / 2 + 6] ^= 0x20;
+  std::string otherCrc = good;
+  otherCrc[8] ^= 0x01;
+  const struct {
+    std::string name, section;
+  } cases[] = {
+      {"cut", good.substr(0, good.size() - 3)},            // shorter than its length says
+      {"longer", good + "x"},                              // longer than its length says
+      {"flipped", flipped},                                // one bit of the image changed
+      {"other-crc", otherCrc},                             // the stored CRC-32 changed
+      {"header-only", good.substr(0, 12)},                 // no image behind the header
+      {"old-layout", std::string("NB0\x05", 4) + "say 'x'"},  // no length and CRC-32
+  };
+  for (const auto &c : cases) {
+    std::vector<char> image{'x'};
+    EXPECT_EQ(readScriptImage(withSection(c.name, c.section), &image), ImageStatus::CannotAccessImage) << c.name;
+    EXPECT_TRUE(image.empty()) << c.name;
+  }
 }
 
 TEST_F(ScriptImageTest, FailuresByKind) {
@@ -71,7 +109,7 @@ TEST_F(ScriptImageTest, FailuresByKind) {
 }
 
 TEST_F(ScriptImageTest, ProgramFileSearch) {
-  const std::string program = withSection("korvante", "NB0\x05x");
+  const std::string program = withSection("korvante", sectionOf("x"));
   struct Case {
     std::string ownExe, argv0, path, expected;
   } cases[] = {
