@@ -5,8 +5,10 @@
 #include "package/relay/caller_side.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -18,6 +20,8 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/transfer_memory.h"
+
+extern char **environ;
 
 namespace talvorin::relay {
 
@@ -37,6 +41,10 @@ struct CallerRelay {
   std::string workerProgram;
   std::vector<std::string> workerArguments;
   pid_t workerPid = 0;
+  // The directory and environment the worker has now (taken at its start or
+  // sent since), so that only changes travel.
+  std::string workerDirectory;
+  std::vector<std::string> workerEnvironment;
   RequestBlock *block() { return static_cast<RequestBlock *>(blockMemory.data()); }
 };
 
@@ -86,6 +94,95 @@ void callerExitRoutine() {
   r.mainSem.close();
   r.getSetSem.close();
   r.blockMemory.close();
+}
+
+std::string currentDirectory() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};  // removed, unreachable: keep the last one
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool environmentIs(const std::vector<std::string> &known) {
+  size_t i = 0;
+  for (char **entry = environ; *entry != nullptr; ++entry, ++i)
+    if (i == known.size() || std::strcmp(*entry, known[i].c_str()) != 0) return false;
+  return i == known.size();
+}
+
+std::vector<std::string> currentEnvironment() {
+  std::vector<std::string> entries;
+  for (char **entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+void appendWord(std::string *block, uint32_t word) { block->append(reinterpret_cast<const char *>(&word), 4); }
+
+// Waits for the worker's answer to something posted that makes no variable
+// requests: 0, 65533 when the worker ended meanwhile, or the wait's status.
+uint32_t awaitDone(RequestBlock *b) {
+  CallerRelay &r = relay();
+  for (;;) {
+    const ApiRet rc = r.mainSem.wait(kWaitSliceMs);
+    if (rc == platform::ERROR_TIMEOUT) {
+      if (!platform::childHasEnded(r.workerPid)) continue;
+      if (b->blockState == kStateCallDone) return 0;
+      b->workerStatus = kWorkerNone;
+      return kWorkerEndedDuringCall;
+    }
+    if (rc != platform::NO_ERROR) return rc;
+    if (b->blockState == kStateCallDone) return 0;
+    if (b->workerStatus == kWorkerNone) return kWorkerEndedDuringCall;
+  }
+}
+
+// Relative paths and the environment (TZ, ...) mean in the worker what they
+// mean in the REXX program: before a call, the directory and the environment
+// go to the worker when the program changed them since the worker took them.
+uint32_t sendContextIfChanged() {
+  CallerRelay &r = relay();
+  std::string directory = currentDirectory();
+  const bool newDirectory = !directory.empty() && directory != r.workerDirectory;
+  const bool newEnvironment = !environmentIs(r.workerEnvironment);
+  if (!newDirectory && !newEnvironment) return 0;
+  std::vector<std::string> environment;
+  std::string block;
+  appendWord(&block, (newDirectory ? kContextDirectory : 0) | (newEnvironment ? kContextEnvironment : 0));
+  if (newDirectory) {
+    appendWord(&block, static_cast<uint32_t>(directory.size()));
+    block += directory;
+  }
+  if (newEnvironment) {
+    environment = currentEnvironment();
+    appendWord(&block, static_cast<uint32_t>(environment.size()));
+    for (const std::string &entry : environment) {
+      appendWord(&block, static_cast<uint32_t>(entry.size()));
+      block += entry;
+    }
+  }
+  RequestBlock *b = r.block();
+  uint32_t id = 0;
+  void *memory = nullptr;
+  ApiRet rc = r.transfer.allocate(static_cast<uint32_t>(block.size()), &id, &memory);
+  if (rc != platform::NO_ERROR) return fail(59, "Unable to allocate memory object for argv rc=%u\n", rc);
+  std::memcpy(memory, block.data(), block.size());
+  if ((rc = r.transfer.give(id)) != platform::NO_ERROR) {
+    r.transfer.release(id);
+    return fail(60, "Unable to GIVE the buffer selector for argv rc=%u\n", rc);
+  }
+  b->argumentCount = 1;
+  b->arguments[0] = {static_cast<uint32_t>(block.size()), id};
+  b->blockState = kStateContextPosted;
+  rc = r.mainSem.reset();
+  if (!isPostedOrResetAnswer(rc)) return fail(61, "Unable to set semaphore MAIN rc=%u\n", rc);
+  rc = r.getSetSem.post();
+  if (!isPostedOrResetAnswer(rc)) return fail(62, "Unable to clear GET_SET semaphore rc=%u\n", rc);
+  if (uint32_t code = awaitDone(b)) return code;
+  if (newDirectory) r.workerDirectory = std::move(directory);
+  if (newEnvironment) r.workerEnvironment = std::move(environment);
+  return 0;
 }
 
 // A REXX program and its worker killed together (a signal to a whole job, the
@@ -166,8 +263,11 @@ uint32_t startWorker() {
   // hang-up, and signals to the REXX program's job, reach only the REXX
   // program (which gets its HALT condition); the worker finishes the call and
   // keeps the session, and ends by itself once the REXX program is gone.
-  if (rc == platform::NO_ERROR)
+  if (rc == platform::NO_ERROR) {
+    r.workerDirectory = currentDirectory();  // what the worker starts with
+    r.workerEnvironment = currentEnvironment();
     rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid, platform::ProcessGroup::own);
+  }
   if (rc != platform::NO_ERROR) {
     std::printf("Unable to start child process %s, rc=%u\n", r.workerProgram.c_str(), static_cast<unsigned>(rc));
     std::fflush(stdout);
@@ -323,6 +423,7 @@ uint32_t relayCall(const RelayNames &names, uint32_t argc, const RXSTRING *argv,
     if (uint32_t code = startWorker()) return code;
     b->workerStatus = kWorkerRunning;
   }
+  if (uint32_t code = sendContextIfChanged()) return code;
   b->blockState = kStateCallPosted;
   const uint32_t carried = argc < kArgumentSlots ? argc : kArgumentSlots;
   b->argumentCount = static_cast<uint16_t>(carried);

@@ -14,6 +14,16 @@ namespace talvorin::relay {
 inline constexpr uint32_t kStateCallPosted = 0;
 inline constexpr uint32_t kStateCallDone = 1;
 inline constexpr uint32_t kStateStop = 60;
+// The caller's current directory and environment (this relay's own state): it
+// posts them before a call whenever they changed since the worker last took
+// them. Argument slot 0 names a transfer block: [flags u32] (1 directory,
+// 2 environment), then with flag 1 [length u32][directory], then with flag 2
+// [count u32] and count times [length u32][NAME=value]. The worker takes them
+// over (chdir; its whole environment replaced, then tzset), frees the block
+// and answers block state 1.
+inline constexpr uint32_t kStateContextPosted = 2;
+inline constexpr uint32_t kContextDirectory = 1;
+inline constexpr uint32_t kContextEnvironment = 2;
 
 inline constexpr uint32_t kWorkerRunning = 0;
 inline constexpr uint32_t kWorkerRestart = 1;

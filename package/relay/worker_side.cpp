@@ -8,10 +8,14 @@
 // argument's and fetched value's length, so that a read past the end is seen.
 #include "package/relay/worker_side.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -260,6 +264,57 @@ class RelayVariablePoolLink final : public VariablePoolLink {
   }
 };
 
+// Takes over the caller's directory and environment from the transfer block
+// of argument slot 0 (layout in request_block.h), and frees the block. A
+// damaged block changes nothing it does not fully hold.
+void takeCallerContext(RequestBlock *b) {
+  WorkerRelay &w = worker();
+  void *memory = nullptr;
+  uint32_t size = 0;
+  if (w.transfer.access(b->arguments[0].memory, &memory, &size) != platform::NO_ERROR) return;
+  const char *bytes = static_cast<const char *>(memory);
+  const size_t length = b->arguments[0].length <= size ? b->arguments[0].length : size;
+  size_t offset = 0;
+  auto word = [&](uint32_t *out) {
+    if (offset + 4 > length) return false;
+    std::memcpy(out, bytes + offset, 4);
+    offset += 4;
+    return true;
+  };
+  auto text = [&](std::string *out) {
+    uint32_t textLength = 0;
+    if (!word(&textLength) || textLength > length - offset) return false;
+    out->assign(bytes + offset, textLength);
+    offset += textLength;
+    return true;
+  };
+  uint32_t flags = 0;
+  std::string directory;
+  std::vector<std::string> environment;
+  bool whole = word(&flags);
+  if (whole && (flags & kContextDirectory)) whole = text(&directory);
+  uint32_t count = 0;
+  if (whole && (flags & kContextEnvironment)) whole = word(&count) && count <= length / 4;
+  for (uint32_t i = 0; whole && i < count; ++i) {
+    environment.emplace_back();
+    whole = text(&environment.back());
+  }
+  w.transfer.release(b->arguments[0].memory);
+  if (!whole) return;
+  if ((flags & kContextDirectory) && chdir(directory.c_str()) != 0) {
+    // a directory the worker cannot enter (removed meanwhile): the old one stays
+  }
+  if (flags & kContextEnvironment) {
+    // putenv keeps the strings themselves: they live here until the next change.
+    static std::vector<std::string> *held = new std::vector<std::string>;
+    clearenv();
+    for (std::string &entry : environment)
+      if (entry.find('=') != std::string::npos) putenv(entry.data());
+    held->swap(environment);
+    tzset();
+  }
+}
+
 void workerExitRoutine() {
   WorkerRelay &w = worker();
   // A worker that was refused (or failed before it knew its caller) leaves
@@ -320,6 +375,15 @@ void workerExitRoutine() {
   for (;;) {
     waitForCaller();
     if (b->blockState == kStateStop) endWorker(nullptr, 0);
+    if (b->blockState == kStateContextPosted) {
+      takeCallerContext(b);
+      b->blockState = kStateCallDone;
+      rc = w.getSetSem.reset();
+      if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
+      rc = w.mainSem.post();
+      if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+      continue;
+    }
     b->resultPointer = kResultAreaOffset;
     b->resultLength = 0;
     const uint16_t count = b->argumentCount < kArgumentSlots ? b->argumentCount : kArgumentSlots;
