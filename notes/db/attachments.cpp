@@ -79,6 +79,24 @@ class FileDescriptor {
   int fd_;
 };
 
+// Gives the free pages of file back to the file system: those of objects a
+// failed write made and freed, so that the file is no larger than before the
+// write. The log is cut as well when no other process is reading (nothing
+// waits for one). A file made before free pages could be given back keeps
+// them for reuse until it is compacted. Never throws: the pages stay free.
+void giveBackFreePages(store::DatabaseFile &file) noexcept {
+  if (file.readOnly()) return;
+  sqlite3 *raw = file.connection().raw();
+  try {
+    file.connection().exec("PRAGMA incremental_vacuum");
+    sqlite3_busy_timeout(raw, 0);
+    sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  } catch (...) {
+    // Busy or damaged: the pages stay on the free list and are reused.
+  }
+  sqlite3_busy_timeout(raw, store::busyTimeoutMilliseconds());
+}
+
 // An object made for an attachment; freed again unless kept.
 class NewObject {
  public:
@@ -90,6 +108,7 @@ class NewObject {
     } catch (...) {
       // The object stays unreferenced; nothing refers to it.
     }
+    giveBackFreePages(file_);
   }
   NewObject(const NewObject &) = delete;
   NewObject &operator=(const NewObject &) = delete;
@@ -365,6 +384,7 @@ void releaseUnsavedObjects(OpenDatabase &database, OpenNote &note) noexcept {
   } catch (...) {
     // Left unreferenced in the file (read-only, busy or damaged); no note refers to them.
   }
+  giveBackFreePages(*database.file);
 }
 
 }  // namespace notesrt::db

@@ -268,6 +268,7 @@ void DatabaseFile::create(const std::string &absolutePath, WORD dbClass, bool fo
     Connection connection(temporary.path(), Connection::Mode::ReadWrite);
     // Before the first table: free pages can then be given back to the file
     // system at once (the space of a write that failed) instead of at compaction.
+    connection.exec("PRAGMA auto_vacuum = INCREMENTAL");
     connection.exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
     connection.exec("PRAGMA journal_mode = WAL");
     configureWriter(connection);
@@ -326,6 +327,8 @@ uint64_t DatabaseFile::compact(const std::string &absolutePath) {
   {
     Connection connection(absolutePath, Connection::Mode::ReadWrite);
     configureWriter(connection);
+    // A file made before free pages could be given back at once gets that here.
+    connection.exec("PRAGMA auto_vacuum = INCREMENTAL");
     connection.exec("VACUUM");
     // Moves the rebuilt pages into the file and cuts both the file and its log.
     connection.exec("PRAGMA wal_checkpoint(TRUNCATE)");
