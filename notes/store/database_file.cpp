@@ -232,6 +232,18 @@ bool readItemsOfPage(Connection &connection, std::vector<NoteRecord> &notes) {
   return true;
 }
 
+// Whether SQLite's check of every page finds the file sound. Throws the
+// status of a check that cannot run for another reason than damage.
+bool pagesAreSound(Connection &connection) {
+  try {
+    Query check(connection, "PRAGMA quick_check(1)");
+    return check.step() && check.blob(0) == "ok";
+  } catch (const StoreError &error) {
+    if (error.status == ERR_DAMAGED_DB) return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 TIMEDATE newReplicaId() {
@@ -327,6 +339,11 @@ uint64_t DatabaseFile::compact(const std::string &absolutePath) {
   {
     Connection connection(absolutePath, Connection::Mode::ReadWrite);
     configureWriter(connection);
+    // Every page is read before anything is written: a damaged file stays as
+    // it is, and its damage is not met half way through the rebuild, where
+    // SQLite may tell it as another failure (a full disk, for a page number
+    // past any file). The check costs about an eighth of the compaction.
+    if (!pagesAreSound(connection)) fail(ERR_DAMAGED_DB);
     // A file made before free pages could be given back at once gets that here.
     connection.exec("PRAGMA auto_vacuum = INCREMENTAL");
     connection.exec("VACUUM");

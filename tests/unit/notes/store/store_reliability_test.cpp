@@ -216,6 +216,28 @@ TEST_F(StoreReliabilityTest, DamageFoundLaterStopsEveryChange) {
   EXPECT_TRUE(readFile(path("late.nsf")) == damaged) << "the file was changed";
 }
 
+TEST_F(StoreReliabilityTest, CompactingADamagedFileGivesTheDamagedStatus) {
+  // Values longer than a page, so that table pages end in the page number of
+  // a value's first overflow page; each run garbles the end of one page.
+  DBHANDLE db = createAndOpen("pages.nsf");
+  for (int i = 0; i < 24; ++i) saveNote(db, {{"Body", TYPE_TEXT, 0, std::string(5000 + 97 * i, 'a' + i % 26)}});
+  NSFDbClose(db);
+  const std::string good = readFile(path("pages.nsf"));
+  std::map<STATUS, int> statuses;
+  for (size_t page = 1; page < good.size() / 4096; ++page) {
+    std::string damaged = good;
+    damaged.replace((page + 1) * 4096 - 4, 4, "\x7f\x7f\x7f\x7f");
+    writeFile(path("pages.nsf"), damaged);
+    const STATUS status = NSFDbCompact("pages.nsf", 0, nullptr);
+    ++statuses[ERR(status)];
+    EXPECT_TRUE(status == NOERROR || status == ERR_DAMAGED_DB) << "page " << page << ": " << status;
+    if (status == ERR_DAMAGED_DB) {
+      EXPECT_TRUE(readFile(path("pages.nsf")) == damaged) << "page " << page << ": the file was changed";
+    }
+  }
+  EXPECT_GT(statuses[ERR_DAMAGED_DB], 0);
+}
+
 // ---- A writer killed in the middle of saving -----------------------------
 
 TEST_F(StoreReliabilityTest, WriterKilledWhileSavingLeavesNoHalfSavedNote) {
