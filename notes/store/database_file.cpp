@@ -342,7 +342,7 @@ uint64_t DatabaseFile::compact(const std::string &absolutePath) {
     // Every page is read before anything is written: a damaged file stays as
     // it is, and its damage is not met half way through the rebuild, where
     // SQLite may tell it as another failure (a full disk, for a page number
-    // past any file). The check costs about an eighth of the compaction.
+    // past any file). The check reads the file once more.
     if (!pagesAreSound(connection)) fail(ERR_DAMAGED_DB);
     // A file made before free pages could be given back at once gets that here.
     connection.exec("PRAGMA auto_vacuum = INCREMENTAL");
