@@ -134,7 +134,8 @@ TEST(Signals, ObjectsOfARelayKilledWholeAreRemovedByTheNextOne) {
   kill(firstPid, SIGKILL);
   first.wait();
   ASSERT_TRUE(eventually([&] { return processGone(worker); }));
-  ASSERT_GE(relayObjects(firstPid).size(), 4u);  // nobody was left to remove them
+  // Nobody was left to remove the objects; any relay set up from now on (this
+  // test's next one, or one of a test running beside it) removes them.
 
   RexxProcess second(program("say zephlink('NOTESINIT', 'Q')\n"), stageEnvironment());
   ASSERT_TRUE(second.readLine(&line));
