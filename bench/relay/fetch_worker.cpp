@@ -1,7 +1,8 @@
 // The fetch benchmark's worker: the real relay (serveRelay) with a dispatcher
 // whose one operation fetches a variable many times in one call, so that the
 // cost of a fetch can be followed over hundreds of thousands of fetches.
-//   FETCHES n name step   fetches name n times; sets FETCH.k (k = 1, 2, ...)
+//   FETCHES n name step   fetches name n times (a name ending in "." fetches
+//                         name1 to namen instead); sets FETCH.k (k = 1, 2, ...)
 //                         to the microseconds the k-th run of step fetches took
 #include <chrono>
 #include <cstdlib>
@@ -28,11 +29,14 @@ int fetchDispatch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
   const long count = std::atol(std::string(argv[1].strptr, argv[1].strlength).c_str());
   const long step = std::atol(std::string(argv[3].strptr, argv[3].strlength).c_str());
   auto *link = talvorin::variablePoolLink();
+  const std::string name(argv[2].strptr, argv[2].strlength);
+  const bool stem = !name.empty() && name.back() == '.';
   long run = 0;
   auto start = std::chrono::steady_clock::now();
   for (long i = 1; i <= count; ++i) {
     talvorin::FetchedValue value;
-    link->fetchVariable(argv[2].strptr, static_cast<uint32_t>(argv[2].strlength), &value);
+    const std::string fetched = stem ? name + std::to_string(i) : name;
+    link->fetchVariable(fetched.data(), static_cast<uint32_t>(fetched.size()), &value);
     if (step > 0 && i % step == 0) {
       const auto now = std::chrono::steady_clock::now();
       const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
