@@ -50,7 +50,7 @@ fails = fails + expect('reader: compact changed nothing', state(), before)
 /* Through an ID of the server path, as Reader: the calls that change the
    database are refused. */
 fails = fails + expect('reader: open', zephlink('DatabaseOpen', server, 'srv'), 0)
-fails = fails + expect('reader: open other', zephlink('DatabaseCreate', 'other.nsf'), 0)
+fails = fails + expect('another database', zephlink('DatabaseCreate', 'other.nsf'), 0)
 address system 'talvorin-test-notes create other.nsf 1'
 call zephlink 'DatabaseOpen', 'other.nsf', 'other'
 before = state()
