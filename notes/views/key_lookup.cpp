@@ -6,6 +6,7 @@
 #include "notes/views/key_lookup.h"
 
 #include <cstring>
+#include <map>
 
 #include "notes/api/status.h"
 #include "notes/api/view.h"
@@ -155,13 +156,32 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
   KeyMatches matches;
   for (const KeyValue &key : keys)
     if (!key.element) return matches;
+  // A key on a categorized column is matched with the category an entry
+  // stands under (which shows the value of the first document indexed
+  // there), not with the entry's own value: the value tables of the
+  // categories met, by their keys.
+  std::map<std::string, std::string> categoryColumns;
+  const auto categoryValue = [&](const EntryRow &row, size_t categorized, size_t column) -> ColumnValue {
+    const std::string key = categoryKeyOf(row, categorized);
+    auto found = categoryColumns.find(key);
+    if (found == categoryColumns.end()) {
+      std::optional<EntryRow> category = key.empty() ? std::nullopt : entryByKey(connection, design.noteId, key);
+      if (!category) store::fail(ERR_DAMAGED_DB);
+      found = categoryColumns.emplace(key, std::move(category->columns)).first;
+    }
+    const std::vector<ColumnValue> values = columnValues(found->second);
+    if (values.size() != design.columns.size()) store::fail(ERR_DAMAGED_DB);
+    return values[column];
+  };
   PrefixScan scan(connection, design.noteId, matchPrefix(design, keys, findFlags));
   while (std::optional<EntryRow> row = scan.next()) {
     const std::vector<ColumnValue> columns = columnValues(row->columns);
     if (columns.size() != design.columns.size()) store::fail(ERR_DAMAGED_DB);
     bool all = true;
+    size_t categorized = 0;  // categorized columns passed so far
     for (size_t j = 0; j < keys.size() && all; ++j) {
-      const ColumnValue &column = columns[design.sortedColumns[j]];
+      const size_t c = design.sortedColumns[j];
+      const ColumnValue column = design.columns[c].categorized ? categoryValue(*row, categorized++, c) : columns[c];
       const Element value = elementOf(search::valueOfItem(column.type, column.data), 0);
       all = elementMatches(*keys[j].element, value, findFlags);
     }

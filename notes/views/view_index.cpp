@@ -315,10 +315,11 @@ const char *scanSql(EntryScan::Direction direction, bool after) {
 }
 
 const char *prefixSql(bool bounded) {
-  return bounded ? "SELECT sort_key, entry, noteid, level, members, columns FROM view_entries WHERE view_noteid = ?1 "
-                   "AND sort_key >= ?2 AND sort_key < ?3 AND noteid < 2147483648 ORDER BY sort_key"
-                 : "SELECT sort_key, entry, noteid, level, members, columns FROM view_entries WHERE view_noteid = ?1 "
-                   "AND sort_key >= ?2 AND noteid < 2147483648 ORDER BY sort_key";
+  return bounded ? "SELECT sort_key, entry, noteid, level, members, columns, category_prefixes FROM view_entries "
+                   "WHERE view_noteid = ?1 AND sort_key >= ?2 AND sort_key < ?3 AND noteid < 2147483648 "
+                   "ORDER BY sort_key"
+                 : "SELECT sort_key, entry, noteid, level, members, columns, category_prefixes FROM view_entries "
+                   "WHERE view_noteid = ?1 AND sort_key >= ?2 AND noteid < 2147483648 ORDER BY sort_key";
 }
 
 }  // namespace
@@ -432,6 +433,25 @@ std::optional<EntryRow> entryByNumber(Connection &connection, NOTEID view, uint3
   return rowOf(query);
 }
 
+std::optional<EntryRow> entryByKey(Connection &connection, NOTEID view, const std::string &sortKey) {
+  Query query(connection,
+              "SELECT sort_key, entry, noteid, level, members, columns FROM view_entries WHERE view_noteid = ?1 "
+              "AND sort_key = ?2");
+  query.bind(1, view).bindBlob(2, sortKey);
+  if (!query.step()) return std::nullopt;
+  return rowOf(query);
+}
+
+std::string categoryKeyOf(const EntryRow &document, size_t categorized) {
+  const std::string &prefixes = document.categoryPrefixes;
+  const size_t at = 2 * categorized;
+  if (at + 1 >= prefixes.size()) return std::string();
+  const size_t length =
+      static_cast<unsigned char>(prefixes[at]) | (static_cast<size_t>(static_cast<unsigned char>(prefixes[at + 1])) << 8);
+  if (length > document.sortKey.size()) return std::string();
+  return document.sortKey.substr(0, length) + kCategoryMark;
+}
+
 EntryScan::EntryScan(Connection &connection, NOTEID view, Direction direction, const std::string *after)
     : after_(after != nullptr ? *after : std::string()), query_(connection, scanSql(direction, after != nullptr)) {
   query_.bind(1, view);
@@ -451,7 +471,9 @@ PrefixScan::PrefixScan(Connection &connection, NOTEID view, const std::string &p
 
 std::optional<EntryRow> PrefixScan::next() {
   if (!query_.step()) return std::nullopt;
-  return rowOf(query_);
+  EntryRow row = rowOf(query_);
+  row.categoryPrefixes = std::string(query_.blob(6));
+  return row;
 }
 
 std::vector<ColumnValue> columnValues(std::string_view table) {

@@ -39,6 +39,9 @@ struct EntryRow {
   uint16_t level = 0;
   uint32_t members = 0;  // documents below a category
   std::string columns;   // the entry's column values as an ITEM_VALUE_TABLE
+  // A document's: the WORD lengths of the key prefixes of its categories, one
+  // per categorized column (read by PrefixScan only).
+  std::string categoryPrefixes;
   bool isCategory() const { return (noteId & NOTEID_CATEGORY) != 0; }
 };
 
@@ -58,6 +61,12 @@ void dropOrphanIndexes(store::Connection &connection);
 
 // The entry of this number; nullopt when there is none.
 std::optional<EntryRow> entryByNumber(store::Connection &connection, NOTEID view, uint32_t entry);
+// The entry of this sort key; nullopt when there is none.
+std::optional<EntryRow> entryByKey(store::Connection &connection, NOTEID view, const std::string &sortKey);
+// The sort key of the category entry above document at a categorized column
+// (0 for the first categorized column of the view); empty when the document
+// row holds no such prefix.
+std::string categoryKeyOf(const EntryRow &document, size_t categorized);
 
 // Entries of one view in collection order (forward) or against it, strictly
 // after (before) a key, or from the first (last) entry when none is given.
@@ -76,7 +85,8 @@ class EntryScan {
   store::Query query_;
 };
 
-// Document entries whose keys begin with prefix, in collection order.
+// Document entries whose keys begin with prefix, in collection order, with
+// their category prefixes.
 class PrefixScan {
  public:
   PrefixScan(store::Connection &connection, NOTEID view, const std::string &prefix);

@@ -80,8 +80,17 @@ const Find kFinds[] = {
     {"SORT_ASCENDING CASE_SENSITIVE ACCENT_SENSITIVE", "anna", C, {"Anna", "anna"}},
     {"SORT_DESCENDING", "ann", P | C | A, {"Annabel", "Anna", "anna", kAring, "Ann"}},
     {"SORT_DESCENDING", "bob", 0, {"bob"}},
-    {"CATEGORIZED", "anna", C, {"Anna", "anna"}},
+    // A categorized column is matched by the category an entry stands under,
+    // which shows the value of its first document: Anna (with anna and
+    // \xC3\x85nna below it in a default column).
+    {"CATEGORIZED", "anna", C, {"Anna", "anna", kAring}},
     {"CATEGORIZED", "ANNA", C | A, {"Anna", "anna", kAring}},
+    {"CATEGORIZED", "Anna", 0, {"Anna", "anna", kAring}},
+    {"CATEGORIZED", "anna", 0, {"not found"}},
+    {"CATEGORIZED", "\xC3\x85nna", C, {"not found"}},
+    {"CATEGORIZED", "an", P | C, {"Ann", "Anna", "anna", kAring, "Annabel"}},
+    {"CATEGORIZED CASE_SENSITIVE", "Anna", 0, {"Anna", kAring}},
+    {"CATEGORIZED CASE_SENSITIVE", "anna", 0, {"anna"}},
 };
 
 TEST_F(KeyLookupTest, TextKeysMatchAsTheOptionsSay) {
