@@ -66,7 +66,11 @@ BLOCKID valueBlockAt(NOTEHANDLE handle, OpenNote &note, size_t index) {
 
 size_t appendItem(OpenNote &note, store::StoredItem item) {
   blocksOf(note);
-  note.itemBlocks.reserve(note.itemBlocks.size() + 1);
+  // Room first, so that the block list cannot fail to grow once the item is
+  // in; grown geometrically, since reserving one more each time copies the
+  // whole list on every append.
+  std::vector<DWORD> &blocks = note.itemBlocks;
+  if (blocks.size() == blocks.capacity()) blocks.reserve(std::max<size_t>(16, 2 * blocks.size()));
   note.record.items.push_back(std::move(item));
   note.itemBlocks.push_back(nextBlockNumber());
   return note.record.items.size() - 1;

@@ -103,10 +103,20 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-// The item scan's context: the document's two lists.
+// The key of a field name in the document's name index: ASCII letters
+// folded, as LNField::equals compares names.
+std::string fieldKey(std::string_view name) {
+  std::string key(name);
+  for (char &c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+// The item scan's context: the document's two lists and its name index.
 struct ScanContext {
   LNLList *fields;
   LNLList *attachments;
+  LNDoc::FieldIndex *index;
 };
 
 // One item of the scan into the lists (see loadFields). Nothing may escape
@@ -125,16 +135,18 @@ STATUS scanItem(WORD, WORD itemFlags, const char *name, WORD nameLength, const v
       lists->attachments->append(std::make_unique<LNObject>(itemName, itemFlags, std::move(raw)));
       return NOERROR;
     }
-    const LNField probe(itemName, type, 0);
-    if (lists->fields->find(probe) != 0) {
-      auto *existing = lists->fields->currentAs<LNField>();
+    std::string key = fieldKey(itemName);
+    if (const auto found = lists->index->find(key); found != lists->index->end()) {
+      LNField *existing = found->second;
       // Segments of one rich-text field and values of one user-data field.
-      if ((type == TYPE_COMPOSITE || type == TYPE_USERDATA) && existing != nullptr && existing->type() == type)
+      if ((type == TYPE_COMPOSITE || type == TYPE_USERDATA) && existing->type() == type)
         existing->appendValue(std::move(raw));
       return NOERROR;
     }
     auto field = std::make_unique<LNField>(itemName, type, itemFlags);
     field->appendValue(std::move(raw));
+    LNField *kept = field.get();
+    lists->index->emplace(std::move(key), kept);
     lists->fields->append(std::move(field));
     return NOERROR;
   } catch (const std::bad_alloc &) {
@@ -223,9 +235,14 @@ int32_t LNDoc::open() {
   return 0;
 }
 
-int32_t LNDoc::close() {
+void LNDoc::clearLists() {
+  fieldIndex_.clear();
   fields_.removeAll();
   attachments_.removeAll();
+}
+
+int32_t LNDoc::close() {
+  clearLists();
   fieldsLoaded_ = false;
   const bool reachable = notesLayerReady() && databaseUsable();
   if (noteHandle_) {
@@ -245,13 +262,11 @@ int32_t LNDoc::close() {
 
 int32_t LNDoc::loadFields() {
   if (const int32_t status = open(); status != 0) return status;
-  fields_.removeAll();
-  attachments_.removeAll();
+  clearLists();
   fieldsLoaded_ = false;
-  ScanContext context{&fields_, &attachments_};
+  ScanContext context{&fields_, &attachments_, &fieldIndex_};
   if (STATUS status = NSFItemScan(*noteHandle_, scanItem, &context); status != NOERROR) {
-    fields_.removeAll();
-    attachments_.removeAll();
+    clearLists();
     return notesFailure(status);
   }
   fieldsLoaded_ = true;
@@ -279,13 +294,14 @@ LNObject *LNDoc::attachment(uint32_t n) {
 
 LNField *LNDoc::findField(std::string_view name) {
   if (ensureLoaded() != 0) return nullptr;
-  const LNField probe(name, 0, 0);
-  return fields_.find(probe) != 0 ? fields_.currentAs<LNField>() : nullptr;
+  const auto found = fieldIndex_.find(fieldKey(name));
+  return found != fieldIndex_.end() ? found->second : nullptr;
 }
 
 int32_t LNDoc::addField(LNField &field) {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
-  if (fields_.find(field) != 0) {
+  std::string key = fieldKey(field.name());
+  if (fieldIndex_.contains(key)) {
     fail(kDocFieldExists, "A field with the same name already exists in this document.");
     addErrorText(field.name().c_str());
     return kDocFieldExists;
@@ -319,14 +335,15 @@ int32_t LNDoc::addField(LNField &field) {
     }
     return status;
   }
-  fields_.append(std::make_unique<LNField>(field));
+  auto kept = std::make_unique<LNField>(field);
+  fieldIndex_.emplace(std::move(key), kept.get());
+  fields_.append(std::move(kept));
   return 0;
 }
 
 int32_t LNDoc::deleteField(std::string_view name) {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
-  const LNField probe(name, 0, 0);
-  if (name.empty() || fields_.find(probe) == 0) return 0;
+  if (name.empty() || !fieldIndex_.contains(fieldKey(name))) return 0;
   const WORD length = static_cast<WORD>(name.size());
   BLOCKID item = NULLBLOCKID_INIT;
   WORD type = 0;
@@ -351,7 +368,12 @@ int32_t LNDoc::deleteField(std::string_view name) {
     loadFields();
     return found;
   }
-  if (fields_.find(probe) != 0) fields_.removeCurrent();
+  if (const auto indexed = fieldIndex_.find(fieldKey(name)); indexed != fieldIndex_.end()) {
+    // The list's own search finds the node to unlink; the index names the field.
+    const LNField probe(name, 0, 0);
+    if (fields_.find(probe) != 0) fields_.removeCurrent();
+    fieldIndex_.erase(indexed);
+  }
   return 0;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "notes/api/item.h"
@@ -39,6 +42,9 @@ inline constexpr size_t kObjectWritePiece = 60000;
 // was. Copying is disabled: the object owns its note handle.
 class LNDoc : public LNListElement {
  public:
+  // Field name (ASCII letters folded) to the field of that name in the list.
+  using FieldIndex = std::unordered_map<std::string, LNField *>;
+
   LNDoc() = default;
   // Binds the database (as bindDatabase; a failure leaves the document
   // unbound, and open then fails with 71003) and designates the note.
@@ -161,6 +167,9 @@ class LNDoc : public LNListElement {
   std::unique_ptr<LNObject> objectOfItem(BLOCKID item);
   int32_t attachRawObject(LNObject &object);
   int32_t copyObjectToFile(const LNObject &object, const char *fileName);
+  // Both lists emptied, the name index with them.
+  void clearLists();
+
 
   std::unique_ptr<LNDatabase> database_;
   NOTEID noteId_ = 0;
@@ -168,6 +177,10 @@ class LNDoc : public LNListElement {
   bool fieldsLoaded_ = false;
   bool hasNoteId_ = false;
   LNLList fields_;       // LNField and its typed subclasses
+  // The fields of fields_ by name with ASCII letters folded (a loaded note
+  // keeps one field per name), so that loading, adding and finding a field
+  // costs the same however many fields the document has.
+  FieldIndex fieldIndex_;
   LNLList attachments_;  // LNObject
   bool newDocument_ = false;
   // Passed as the key when a sealed file attachment is extracted. Nothing

@@ -80,6 +80,28 @@ TEST_F(LNDocTest, AddingAFieldThatExistsChangesNothing) {
   EXPECT_EQ(storedItems(id), before);
 }
 
+TEST_F(LNDocTest, FieldsAreFoundByNameInAnyCaseAsTheyComeAndGo) {
+  const NOTEID id = saveNote({{"Subject", TYPE_TEXT, "old"}, {"Other", TYPE_TEXT, "x"}});
+  LNDoc doc(db_, id);
+  ASSERT_NE(doc.findField("SUBJECT"), nullptr);
+  EXPECT_EQ(doc.deleteField("subject"), 0);
+  EXPECT_EQ(doc.findField("Subject"), nullptr);
+  LNText text("SUBJECT", TYPE_TEXT, ITEM_SUMMARY);
+  text.set(1, "new");
+  EXPECT_EQ(doc.addField(text), 0);  // the deleted name is free again
+  ASSERT_NE(doc.findField("subject"), nullptr);
+  EXPECT_EQ(doc.findField("subject")->name(), "SUBJECT");
+  EXPECT_EQ(doc.addField(text), kDocFieldExists);
+  EXPECT_EQ(doc.fieldCount(), 2u);
+  EXPECT_EQ(doc.findField("Other"), doc.field(1));
+  EXPECT_EQ(doc.findField("Missing"), nullptr);
+  // Reloading builds the same answers from the note.
+  ASSERT_EQ(doc.loadFields(), 0);
+  EXPECT_EQ(doc.findField("SUBJECT"), doc.field(2));
+  ASSERT_EQ(doc.update(UPDATE_FORCE), 0);
+  EXPECT_EQ(storedItems(id), (std::vector<Stored>{{"Other", TYPE_TEXT, 1}, {"SUBJECT", TYPE_TEXT, 3}}));
+}
+
 TEST_F(LNDocTest, AFieldThatCannotBeAppendedLeavesNoItem) {
   const NOTEID id = saveNote({{"Subject", TYPE_TEXT, "kept"}});
   LNDoc doc(db_, id);
