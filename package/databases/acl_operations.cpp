@@ -26,8 +26,14 @@ constexpr size_t kRoleStringLength = ACL_PRIVCOUNT;
 // trimmed: room for the 16 characters of a name and the brackets around it.
 constexpr size_t kMaxRoleValueLength = 18;
 constexpr int32_t kDeleteDefaultCode = 71009;
+// Most entries an entries stem may give: an ACL of more could not be
+// enumerated by Notes' 16-bit entry numbers. A larger count (a negative one
+// reads as 4294967295 and up) is refused before any entry is read.
+constexpr uint32_t kMaxEntries = 65535;
 
 constexpr const char *kTooManyRolesText = "Too many roles specified";
+constexpr const char *kTooManyEntriesText = "Too many ACL entries specified";
+constexpr const char *kOneLevelText = "Access level must be one name";
 constexpr const char *kRoleNameErrorText = "Error getting role name";
 constexpr const char *kRoleTooLargeText = "Role name too large, max size is 16 characters.";
 constexpr const char *kDeleteDefaultText = "Can not delete the default group.";
@@ -171,12 +177,22 @@ struct ActionWord {
 };
 constexpr ActionWord kActions[] = {{"ADD", Action::Add}, {"DELETE", Action::Delete}, {"UPDATE", Action::Update}};
 
-// The access level of an entry: a flag list of ACCESSLEVEL_FLAGS that must
-// name a level. An empty or unset value is refused (as a value that is not
-// set), not taken as No Access.
+// The access level of an entry: one name of ACCESSLEVEL_FLAGS. An empty or
+// unset value is refused (as a value that is not set), not taken as No
+// Access; so is a list of several names, whose values would be OR-ed into
+// another level (Reader and Editor make Manager).
 const ParseConversion &requiredLevel() {
   static const ParseConversion parse = [](const char *text, int32_t *value) -> int {
-    if (text[std::strspn(text, " \t")] == '\0') return kReadNoValue;
+    constexpr const char *kSeparators = " \t";
+    const size_t first = std::strspn(text, kSeparators);
+    if (text[first] == '\0') return kReadNoValue;
+    const size_t end = first + std::strcspn(text + first, kSeparators);
+    if (text[end + std::strspn(text + end, kSeparators)] != '\0') {
+      addErrorText(text);
+      addErrorText(kOneLevelText);
+      addErrorText(kAccessLevelFlags.parseMessage);
+      return kReadFailed;
+    }
     return flagParser(kAccessLevelFlags)(text, value);
   };
   return parse;
@@ -226,6 +242,11 @@ int32_t changeEntries(LNACL &acl, const std::string &stem) {
   if (!elementName(name, stem, 0)) return 1;
   uint32_t count = 0;
   if (varULong(name, true, 0, &count) != kReadOk) return 1;
+  if (count > kMaxEntries) {
+    addErrorText(name);
+    addErrorText(kTooManyEntriesText);
+    return 1;
+  }
   for (uint32_t i = 1; i <= count; ++i) {
     std::string word;
     if (!tailName(name, stem, i, 6) || varString(name, true, "IGNORE", &word) != kReadOk) return 1;

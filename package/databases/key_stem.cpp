@@ -15,6 +15,8 @@ namespace talvorin {
 
 namespace {
 
+constexpr size_t kMaxKeyValues = (kMaxKeyBufferSize - 4) / (4 + 2);
+
 // How key.i.2 is read for each data type.
 enum class KeyReader { ValueForm, PlainBytes };
 struct KeyType {
@@ -70,6 +72,14 @@ int32_t readKeyStem(const std::string &stem, SearchKey *key) {
   uint32_t count = 0;
   const std::string countName = stem + ".0";
   if (varULong(countName.c_str(), false, 0, &count) != 0) return failed(countName);
+  // Every value takes at least its descriptor and type word: a larger count
+  // (a negative one reads as 4294967295 and up) can never fit the key buffer.
+  if (count > kMaxKeyValues) {
+    setErrorCode(kKeyTooLarge);
+    addErrorText("Key Search data too large.");
+    addErrorText(countName.c_str());
+    return kKeyTooLarge;
+  }
   // ITEM_TABLE: the whole length, the number of values; then the descriptors
   // (name length 0, value length), then the values (type word, data).
   std::string buffer(4, '\0');

@@ -26,7 +26,8 @@ struct SearchKey {
 // not set, a type that is no name of the table or has no key reader, a value
 // its reader refuses: "Unsupported data type for Key Stem." for a type
 // without one); 71008 with "Key Search data too large." and the variable's
-// name when the buffer would pass 60000 bytes.
+// name when the buffer would pass 60000 bytes, and for a key.0 of more values
+// than 60000 bytes can hold (9999), before any value is read.
 int32_t readKeyStem(const std::string &stem, SearchKey *key);
 
 }  // namespace talvorin

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "package/core/error_context.h"
@@ -34,6 +35,10 @@ constexpr int32_t kModifiedSince = 517;
 constexpr WORD kFlagsWithoutSince = UPDATE_DUPLICATES | UPDATE_FORCE;
 constexpr WORD kFlagsWithSince = UPDATE_DUPLICATES;
 constexpr int32_t kStepFailed = -1;
+// A note holds at most this many items, so a stem of more entries cannot
+// describe one; a larger count (a negative one reads as 4294967295 and up) is
+// refused instead of processed entry by entry.
+constexpr uint32_t kMaxEntries = 65535;
 
 enum class Action { Ignore, Add, Update, Delete };
 
@@ -89,6 +94,44 @@ int32_t readRequiredFlags(const std::string &name, const FlagTable &table, int32
   return 0;
 }
 
+// The data type of an entry: a flag list of FIELD_TYPE_FLAGS that names a
+// type. One made only of blanks and tabs is refused as an unset one is
+// (rather than read as type 0, which would drop the entry unnoticed).
+int32_t readEntryType(const std::string &name, int32_t *type) {
+  static const ParseConversion parse = [](const char *text, int32_t *value) -> int {
+    if (text[std::strspn(text, " \t")] == '\0') return kReadNoValue;
+    return parseFlagList(kFieldTypeFlags, text, value);
+  };
+  return varConverted(name.c_str(), false, 0, parse, type) == 0 ? 0 : kStepFailed;
+}
+
+// The text a variable reader adds for a read status.
+const char *readFailureText(int status) {
+  if (status == kReadNoValue) return "REXX Variable is not set, default not allowed.";
+  if (status == kReadTooLarge) return "String value in previouse rexx variable is too large.";
+  return "Error Getting previous variable from Rexx";
+}
+
+// The item flags of an entry. Not set: unset (the summary flag, none for
+// rich text). Set: its flag list, so that an empty or blank value means no
+// flag at all, as DocRead writes it for an item without flags. kStepFailed
+// after the variable's name and the texts of the failure.
+int32_t readEntryFlags(const std::string &name, int32_t unset, int32_t *flags) {
+  FetchedValue fetched;
+  const uint32_t fetchStatus = fetchRexxVar(name.c_str(), &fetched);
+  if (fetchStatus == kBadVariableName) return kStepFailed;
+  if (fetchStatus == kFetchNotSet) {
+    *flags = unset;
+    return 0;
+  }
+  RXSTRING value{fetched.length(), const_cast<char *>(fetched.data())};
+  const int status = readConvertedSilent(value, fetchStatus, true, 0, flagParser(kFieldFlags), flags);
+  if (status == 0) return 0;
+  addErrorText(name.c_str());
+  addErrorText(readFailureText(status));
+  return kStepFailed;
+}
+
 // One DocWrite call: the document, the stem and the mode.
 class DocumentWrite {
  public:
@@ -116,7 +159,14 @@ class DocumentWrite {
   // when it cannot be read.
   int32_t writeEntries() {
     uint32_t count = 0;
-    if (const int read = varULong((stem_ + ".2.0").c_str(), false, 0, &count); read != 0) {
+    const std::string countName = stem_ + ".2.0";
+    int read = varULong(countName.c_str(), false, 0, &count);
+    if (read == 0 && count > kMaxEntries) {
+      addErrorText(countName.c_str());
+      addErrorText("A document can not hold more than 65535 fields");
+      read = kReadTooLarge;
+    }
+    if (read != 0) {
       addErrorText("Error Getting Number of Fields to process.");
       addErrorText("If not updating any fields, then set nnn.2.0=0.");
       return read;
@@ -230,7 +280,7 @@ class DocumentWrite {
       return kStepFailed;
     }
     int32_t parsedType = 0;
-    if (readRequiredFlags(base + ".2", kFieldTypeFlags, &parsedType) != 0) return kStepFailed;
+    if (readEntryType(base + ".2", &parsedType) != 0) return kStepFailed;
     const uint16_t type = static_cast<uint16_t>(parsedType);
     const std::string valueName = base + ".3";
 
@@ -256,9 +306,7 @@ class DocumentWrite {
     }
     const std::string flagsName = base + ".4";
     int32_t flags = 0;
-    if (varConverted(flagsName.c_str(), true, type == TYPE_COMPOSITE ? 0 : ITEM_SUMMARY, flagParser(kFieldFlags),
-                     &flags) != 0)
-      return kStepFailed;
+    if (readEntryFlags(flagsName, type == TYPE_COMPOSITE ? 0 : ITEM_SUMMARY, &flags) != 0) return kStepFailed;
     field->setFlags(static_cast<uint16_t>(flags));
 
     auto *object = dynamic_cast<LNObject *>(field.get());

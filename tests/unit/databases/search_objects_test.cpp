@@ -100,6 +100,34 @@ TEST_F(KeyStemTest, AKeyMayTakeSixtyThousandBytes) {
   }
 }
 
+TEST_F(KeyStemTest, ACountOfMoreValuesThanTheBufferHoldsIsRefusedUnread) {
+  // Each value takes at least 6 bytes (descriptor and type word): 9999 fit.
+  struct Count {
+    std::string text;
+    int32_t status;
+  };
+  for (const Count &c : {Count{"9999", 0}, Count{"10000", kKeyTooLarge}, Count{"-1", kKeyTooLarge}}) {
+    pool.variables.clear();
+    pool.requestedNames.clear();
+    freshErrorContext();
+    pool.assign("K.0", c.text);
+    for (int i = 1; i <= 10000; ++i) {
+      pool.assign("K." + std::to_string(i) + ".1", "TYPE_TEXT");
+      pool.assign("K." + std::to_string(i) + ".2", "");
+    }
+    SearchKey key;
+    EXPECT_EQ(readKeyStem("k", &key), c.status) << c.text;
+    if (c.status == 0) {
+      EXPECT_EQ(key.values, 9999u);
+      EXPECT_EQ(key.buffer.size(), 4u + 9999u * 6u);
+    } else {
+      EXPECT_EQ(errorTexts(), (std::vector<std::string>{"Key Search data too large.", "k.0"})) << c.text;
+      EXPECT_EQ(pool.requestedNames, std::vector<std::string>{"k.0"}) << c.text;
+      EXPECT_EQ(callErrorCode(), kKeyTooLarge);
+    }
+  }
+}
+
 class LNFormulaTest : public DocumentFixture {};
 
 TEST_F(LNFormulaTest, ACompiledFormulaGivesItsBytesAndItsCanonicalText) {
