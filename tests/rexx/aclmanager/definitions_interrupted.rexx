@@ -44,11 +44,11 @@ call point 1, 'opening APPLIED.NSF'
 call point 1, 'updating ACL of APPLIED.NSF'
 call point 1, 'changed ACL in APPLIED.NSF'
 call point 1, 'creating: BIG.NSF'
-do n = 1 to words('4 30 80 130 163')
-  call point word('4 30 80 130 163', n), 'ACLMAN.2000 ACL '
+do n = 1 to words('4 60 120 163')
+  call point word('4 60 120 163', n), 'ACLMAN.2000 ACL '
 end
-do n = 1 to words('1 7 12')
-  call point word('1 7 12', n), 'ACLMAN.2000 Role '
+do n = 1 to words('1 12')
+  call point word('1 12', n), 'ACLMAN.2000 Role '
 end
 call point 1, 'closing BIG.NSF'
 call point 1, 'terminating'

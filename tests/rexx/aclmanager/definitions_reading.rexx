@@ -61,26 +61,29 @@ end
 
 /* An entry added to one definition while korvante runs (after it has read
    the view of entries at its start): the definition is read as it is now,
-   and the next definition's first entry is no part of it. m.nsf (recorded
-   first) gives the pause time to come before x.nsf and y.nsf are checked. */
-fails = fails + expect('edited make', aclcase('make', 'edited'), '')
+   and the next definition's first entry is no part of it. korvante is
+   paused for the change once it has logged "reading database information";
+   m.nsf, recorded first, gives the pause time to come before x.nsf and y.nsf
+   are checked (on a busy machine it may come late: the case is then run
+   again from a copy). */
+fails = fails + expect('edited make', aclcase('make', 'tpl'), '')
 people = ''
-do e = 1 to 60
+do e = 1 to 300
   people = people '| Person' e'/Acme:READER'
 end
-fails = fails + expect('edited m', aclcase('database', 'edited/m.nsf', '| -Default-:READER | 'SRV people), '')
+fails = fails + expect('edited m', aclcase('database', 'tpl/m.nsf', '| -Default-:READER | 'SRV people), '')
 do d = 1 to 2
   db = word('x y', d)
-  fails = fails + expect('edited' db, aclcase('database', 'edited/'db'.nsf', '| -Default-:READER | 'SRV), '')
+  fails = fails + expect('edited' db, aclcase('database', 'tpl/'db'.nsf', '| -Default-:READER | 'SRV), '')
   /* No entry of one is in the other: any entry taken from the other shows. */
   if d = 1 then acl.d = '| CN=Mallory/O=Acme:MANAGER | -Default-:NOACCESS | 'SRV' | Team 1:EDITOR'
   else acl.d = '| CN=Eve/O=Acme:MANAGER | -Default-:DEPOSITOR | Team 2:AUTHOR'
-  uid.d = aclcase('define', 'edited/ACLDEMO.NSF', 'edited/'db'.nsf', 'Srv1', acl.d)
+  uid.d = aclcase('define', 'tpl/ACLDEMO.NSF', 'tpl/'db'.nsf', 'Srv1', acl.d)
 end
 /* The definition that comes first in the view gets the new entry. */
 first = 1 + (uid.2 << uid.1)
 second = 3 - first
-program = directory()'/edited/add_entry.rexx'
+program = directory()'/add_entry.rexx'
 call lineout program, "call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'"
 call lineout program, "call zephlink 'NotesInit', 'Q'"
 call lineout program, "call zephlink 'DatabaseOpen', 'ACLDEMO.NSF', 'mgr'"
@@ -93,9 +96,13 @@ do f = 1 to words(fields)
 end
 call lineout program, "exit zephlink('DocWrite', mgr, 'doc', 'NEW')"
 call stream program, 'c', 'close'
-address system 'sh' interrupt 'edited EDIT 1 "Found 4 databases on server"' program
-before = charin('edited/interrupted.before', 1, 100000)
-call stream 'edited/interrupted.before', 'c', 'close'
+do try = 1 to 3
+  address system "rm -rf edited && cp -a tpl edited && sed -i '/^Directory=/d' edited/notes.ini"
+  address system 'sh' interrupt 'edited EDIT 1 "reading database information on server"' program
+  before = charin('edited/interrupted.before', 1, 100000)
+  call stream 'edited/interrupted.before', 'c', 'close'
+  if pos('ACLMAN.1000 opening X.NSF', before) = 0 then leave
+end
 fails = fails + expect('edited before x.nsf was checked', pos('ACLMAN.1000 opening X.NSF', before), 0)
 fails = fails + expect('edited first ACL', aclcase('acl', 'edited/'word('x y', first)'.nsf'),,
                        reference(acl.first '| CN=Added/O=Acme:EDITOR'))
