@@ -96,13 +96,17 @@ void callerExitRoutine() {
   r.blockMemory.close();
 }
 
+// The current directory; empty when it cannot be had (removed, unreachable):
+// the worker then keeps the one it has.
 std::string currentDirectory() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};  // removed, unreachable: keep the last one
+  char path[4096];
+  if (getcwd(path, sizeof path) != nullptr) return path;
+  std::vector<char> buffer(sizeof path);
+  while (errno == ERANGE && buffer.size() < (1u << 20)) {
     buffer.resize(buffer.size() * 2);
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
   }
+  return {};
 }
 
 bool environmentIs(const std::vector<std::string> &known) {
