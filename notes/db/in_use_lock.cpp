@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "notes/api/status.h"
@@ -36,10 +37,19 @@ bool stillNamed(int fd, const std::string &path) {
          opened.st_ino == named.st_ino;
 }
 
+// The lock file's name: beside the file a symbolic link leads to, so that
+// every name of the database that resolves to one file shares one lock.
+std::string lockPathOf(const std::string &absolutePath) {
+  char *real = realpath(absolutePath.c_str(), nullptr);
+  std::string path = real != nullptr ? real : absolutePath;
+  free(real);
+  return path + kInUseLockSuffix;
+}
+
 }  // namespace
 
 std::unique_ptr<InUseLock> InUseLock::take(const std::string &absolutePath, Kind kind) {
-  const std::string lockPath = absolutePath + kInUseLockSuffix;
+  const std::string lockPath = lockPathOf(absolutePath);
   const int operation = (kind == Kind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(store::busyTimeoutMilliseconds());

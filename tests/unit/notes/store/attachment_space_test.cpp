@@ -1,6 +1,8 @@
 // The space of a write that failed: a note that attached a large file and was
 // then closed unsaved, or whose save was refused, leaves the database file and
 // its log no larger than before the write, without a compaction.
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include "notes/api/item.h"
@@ -31,6 +33,14 @@ class AttachmentSpaceTest : public DataDirectoryTest {
 
 enum class Failure { ClosedUnsaved, SaveRefused };
 
+// Attaches big.bin to a new note of db and closes the note unsaved.
+void failedWrite(DBHANDLE db, const std::string &file) {
+  NOTEHANDLE note = 0;
+  ASSERT_EQ(NSFNoteCreate(db, &note), NOERROR);
+  ASSERT_EQ(NSFNoteAttachFile(note, nullptr, 0, file.c_str(), "big.bin", COMPRESS_NONE, nullptr), NOERROR);
+  ASSERT_EQ(NSFNoteClose(note), NOERROR);
+}
+
 TEST_F(AttachmentSpaceTest, AFailedWriteGivesItsSpaceBack) {
   for (Failure failure : {Failure::ClosedUnsaved, Failure::SaveRefused}) {
     SCOPED_TRACE(failure == Failure::ClosedUnsaved ? "closed unsaved" : "save refused");
@@ -57,6 +67,23 @@ TEST_F(AttachmentSpaceTest, AFailedWriteGivesItsSpaceBack) {
     ASSERT_EQ(NSFDbClose(db), NOERROR);
     EXPECT_LE(sizeOf(path(name)), before + kSlack);
   }
+}
+
+// A file made without room for giving pages back (as files were before) gets
+// it at its next compaction.
+TEST_F(AttachmentSpaceTest, AnOlderFileGivesSpaceBackOnceCompacted) {
+  ASSERT_EQ(NSFDbCreate("older.nsf", DBCLASS_NOTEFILE, 0), NOERROR);
+  sqlite3 *raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path("older.nsf").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA auto_vacuum = NONE; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  ASSERT_EQ(NSFDbCompact("older.nsf", 0, nullptr), NOERROR);
+  DBHANDLE db = 0;
+  ASSERT_EQ(NSFDbOpen("older.nsf", &db), NOERROR);
+  const off_t before = onDisk("older.nsf");
+  failedWrite(db, path("big.bin"));
+  EXPECT_LE(onDisk("older.nsf"), before + kSlack) << "before " << before;
+  ASSERT_EQ(NSFDbClose(db), NOERROR);
 }
 
 }  // namespace

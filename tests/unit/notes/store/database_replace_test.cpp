@@ -1,8 +1,8 @@
 // Deleting or replacing a database that another process has open: refused
-// with ERR_DB_IN_USE however the path is spelled, and the holder's writes
-// after the refusal are kept. A holder that was killed leaves nothing in the
-// way. The holder is this test program run anew (no SQLite state inherited),
-// told what to do through a pipe.
+// with ERR_DB_IN_USE however either process spells the path, and the
+// holder's writes after the refusals are kept. A holder that was killed
+// leaves nothing in the way. The holder is this test program run anew (no
+// SQLite state inherited), told what to do through a pipe.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,12 +85,13 @@ class DatabaseReplaceTest : public DataDirectoryTest {
 
 TEST_F(DatabaseReplaceTest, ADatabaseOpenInAnotherProcessIsNeitherDeletedNorReplaced) {
   ASSERT_EQ(NSFDbCreate("shared.nsf", DBCLASS_NOTEFILE, 0), NOERROR);
-  startHolder("shared.nsf");
-  for (const char *spelling : {"shared.nsf", "SHARED.NSF", "!!shared.nsf"}) {
+  startHolder("Shared.NSF");
+  for (const std::string &spelling : {std::string("shared.nsf"), std::string("SHARED.NSF"),
+                                      std::string("!!shared.nsf"), path("shared.nsf")}) {
     SCOPED_TRACE(spelling);
-    EXPECT_EQ(NSFDbDelete(spelling), ERR_DB_IN_USE);
-    EXPECT_EQ(NSFDbCreate(spelling, DBCLASS_NOTEFILE, 1), ERR_DB_IN_USE);
-    EXPECT_EQ(NSFDbCreate(spelling, DBCLASS_TEMPLATEFILE, 1), ERR_DB_IN_USE);
+    EXPECT_EQ(NSFDbDelete(spelling.c_str()), ERR_DB_IN_USE);
+    EXPECT_EQ(NSFDbCreate(spelling.c_str(), DBCLASS_NOTEFILE, 1), ERR_DB_IN_USE);
+    EXPECT_EQ(NSFDbCreate(spelling.c_str(), DBCLASS_TEMPLATEFILE, 1), ERR_DB_IN_USE);
   }
   // Another process may still open and close it beside the holder.
   DBHANDLE reader = 0;
