@@ -1,7 +1,8 @@
 /* DatabaseView and DatabaseSearchByView over views and documents written
    with DocWrite: sorted order, a categorized view that gives each document
    once and no category entry, key lookups (exact, partial, without regard to
-   case and accents) with position and count, the view following documents
+   case and accents, by category on a categorized column) with position and
+   count, the view following documents
    added, changed and deleted after its last use and the open options, and
    the failures (300006, 71007, 71008, bad keys and options, unknown views). */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
@@ -50,6 +51,11 @@ drop key.
 key.0 = 2; key.1.1 = 'TYPE_TEXT'; key.1.2 = 'WEST'; key.2.1 = 'TYPE_TEXT'; key.2.2 = 'c'
 fails = fails + expect('two keys', zephlink('DatabaseView', db, 'Regions', 's', '', 'key', 'pos', 'count'), 0)
 fails = fails + expect('two keys position', pos count, '7 1')
+/* A categorized column is matched by the category, which shows its first
+   document's value: Anna, with anna and Aring-nna below it. */
+call view 'Initials', 'SELECT Form = "Person"', 'Name', 'CATEGORIZED'
+fails = fails + expect('category shown', lookUp('Initials', 'Anna', 'FIND_ACCENT_INSENSITIVE'), '1 3')
+fails = fails + expect('category not shown', lookUp('Initials', 'anna', 'FIND_ACCENT_INSENSITIVE'), '0 0')
 /* A key given as a one-entry text list. */
 drop key.
 key.0 = 1; key.1.1 = 'TYPE_TEXT_LIST'; key.1.2.0 = 1; key.1.2.1 = 'carl'
