@@ -175,6 +175,15 @@
 #define ERR_TD_BAD_ZONE (PKG_MISC + 0x49)         /* unknown time zone in a text */
 #define ERR_TD_EXTRA_TEXT (PKG_MISC + 0x4A)       /* characters after the time-date in a text */
 
+/* Full-text indexes and searches (PKG_FT, fulltext.h). */
+#define PKG_FT 0x0F00
+#define ERR_FT_NOT_INDEXED (PKG_FT + 1)    /* the database has no full-text index */
+#define ERR_FT_QUERY_SYNTAX (PKG_FT + 2)   /* a query that does not parse (FTGetQueryError: where) */
+#define ERR_FT_STOP_FILE (PKG_FT + 3)      /* the stop-word file cannot be found or read */
+#define ERR_FT_BAD_SEARCH (PKG_FT + 4)     /* a handle that is no full-text search context */
+#define ERR_FT_NEEDS_PSW (PKG_FT + 5)      /* SENTENCE or PARAGRAPH on an index without breaks */
+#define ERR_FT_TOO_MANY_TERMS (PKG_FT + 6) /* a wildcard that matches too many words */
+
 /* Writes the text of the error number of `code` (remote bit ignored) into
  * buffer, NUL-terminated and cut to bufferLength - 1 characters; returns the
  * text's length. An unknown number gives a text that names the number.

@@ -1,0 +1,193 @@
+// Index upkeep. The change list and its until key come from one snapshot
+// (changedSince); the documents' contents are read in pages after it, so a
+// document saved meanwhile is read in its newer form here and again by the
+// next run, and none is missed: the next run starts after the until key.
+#include "notes/fulltext/index_upkeep.h"
+
+#include <algorithm>
+
+#include "notes/api/status.h"
+#include "notes/db/compression.h"
+#include "notes/fulltext/index_tables.h"
+#include "notes/fulltext/note_text.h"
+#include "notes/fulltext/statement.h"
+#include "notes/store/time_keys.h"
+
+namespace notesrt::fulltext {
+
+namespace {
+
+using store::Transaction;
+
+DWORD clamped(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(value); }
+
+// Reads an attached text file's object; one that cannot be read or expanded
+// adds no text.
+std::string readAttachment(store::DatabaseFile &file, DWORD objectId, WORD compression, DWORD /*size*/) {
+  try {
+    DWORD objectSize = 0;
+    file.objectInfo(objectId, &objectSize, nullptr, nullptr);
+    std::string text;
+    std::optional<db::Decompressor> expander;
+    if (compression != 0) expander.emplace();
+    for (DWORD offset = 0; offset < objectSize && text.size() < kMaxAttachmentBytes;) {
+      const std::string piece = file.readObject(objectId, offset, OBJECT_READ_ALL);
+      if (piece.empty()) break;
+      offset += static_cast<DWORD>(piece.size());
+      if (expander) expander->feed(piece, [&](std::string_view out) { text.append(out); });
+      else text += piece;
+    }
+    if (text.size() > kMaxAttachmentBytes) text.resize(kMaxAttachmentBytes);
+    return text;
+  } catch (const store::StoreError &) {
+    return {};
+  }
+}
+
+// The statements of one run, prepared once.
+class IndexWriter {
+ public:
+  IndexWriter(store::Connection &connection, bool breaks)
+      : connection_(connection),
+        breaks_(breaks),
+        deleteDoc_(connection, "DELETE FROM ft_docs WHERE rowid = ?1"),
+        insertDoc_(connection, "INSERT INTO ft_docs (rowid, body) VALUES (?1, ?2)"),
+        deleteValues_(connection, "DELETE FROM ft_values WHERE noteid = ?1"),
+        insertValue_(connection, "INSERT INTO ft_values (noteid, field, number, day) VALUES (?1, ?2, ?3, ?4)") {
+    if (breaks) {
+      deleteBreaks_.emplace(connection, "DELETE FROM ft_breaks WHERE rowid BETWEEN ?1 AND ?2");
+      insertBreak_.emplace(connection, "INSERT INTO ft_breaks (rowid, body, paragraph) VALUES (?1, ?2, ?3)");
+    }
+  }
+
+  // Takes the document out of the index; whether it was there.
+  bool remove(NOTEID id) {
+    deleteDoc_.integer(1, id).run();
+    const bool had = sqlite3_changes(connection_.raw()) > 0;
+    deleteValues_.integer(1, id).run();
+    if (breaks_) {
+      const int64_t first = static_cast<int64_t>(id) << 16;
+      deleteBreaks_->integer(1, first).integer(2, first + kSentencesPerDocument - 1).run();
+    }
+    return had;
+  }
+
+  void add(const IndexedNote &note) {
+    insertDoc_.integer(1, note.id).text(2, note.body).run();
+    for (const IndexedValue &value : note.values) {
+      insertValue_.integer(1, note.id).text(2, value.field);
+      if (value.isNumber) {
+        insertValue_.real(3, value.number);
+        sqlite3_bind_null(insertValue_.raw(), 4);
+      } else {
+        sqlite3_bind_null(insertValue_.raw(), 3);
+        insertValue_.integer(4, value.day);
+      }
+      insertValue_.run();
+    }
+    if (breaks_) {
+      const int64_t first = static_cast<int64_t>(note.id) << 16;
+      const size_t last = kSentencesPerDocument - 1;
+      for (size_t i = 0; i < std::min(note.sentences.size(), last); ++i) {
+        insertBreak_->integer(1, first + static_cast<int64_t>(i)).text(2, note.sentences[i].text);
+        insertBreak_->integer(3, note.sentences[i].paragraph).run();
+      }
+      if (note.sentences.size() > last) {
+        std::string rest;
+        for (size_t i = last; i < note.sentences.size(); ++i) (rest += note.sentences[i].text) += '\n';
+        insertBreak_->integer(1, first + static_cast<int64_t>(last)).text(2, rest);
+        insertBreak_->integer(3, note.sentences[last].paragraph).run();
+      }
+    }
+  }
+
+ private:
+  store::Connection &connection_;
+  bool breaks_;
+  Statement deleteDoc_, insertDoc_, deleteValues_, insertValue_;
+  std::optional<Statement> deleteBreaks_, insertBreak_;
+};
+
+}  // namespace
+
+FT_INDEX_STATS updateFullTextIndex(store::DatabaseFile &file, WORD options,
+                                   const std::optional<std::set<std::string>> &stopWords) {
+  store::Connection &connection = file.connection();
+  if (file.readOnly()) store::fail(ERR_DB_READONLY);
+  std::optional<IndexState> state;
+  {
+    Transaction read(connection, Transaction::Kind::Read);
+    state = readIndexState(connection);
+    read.commit();
+  }
+  const WORD wanted = (options & FT_INDEX_AUTOOPTIONS) && state ? state->options : (options & kKeptOptions);
+  const std::set<std::string> words = stopWords ? *stopWords : (state ? state->stopWords : std::set<std::string>());
+  const bool rebuild = !state || (options & FT_INDEX_REINDEX) || wanted != state->options || words != state->stopWords;
+  if (rebuild) {
+    IndexState fresh;
+    fresh.options = wanted;
+    fresh.stopWords = words;
+    Transaction write(connection, Transaction::Kind::Write);
+    makeIndexTables(connection, fresh);
+    write.commit();
+    state = fresh;
+  }
+  const bool breaks = (state->options & FT_INDEX_PSW) != 0;
+  const int64_t since = state->untilKey;
+  FT_INDEX_STATS stats{};
+  uint64_t bytes = 0;
+  const store::ChangedNotes changes = file.changedSince(NOTE_CLASS_DOCUMENT, since);
+
+  // Deleted documents first, in batches.
+  std::vector<NOTEID> gone;
+  for (NOTEID id : changes.ids)
+    if (id & RRV_DELETED) gone.push_back(id & ~RRV_DELETED);
+  for (size_t at = 0; at < gone.size(); at += kIndexBatch) {
+    Transaction write(connection, Transaction::Kind::Write);
+    IndexWriter writer(connection, breaks);
+    for (size_t i = at; i < std::min(gone.size(), at + kIndexBatch); ++i)
+      if (writer.remove(gone[i])) ++stats.DocsDeleted;
+    write.commit();
+  }
+
+  // Saved documents, a page at a time in NOTEID order.
+  const AttachmentReader attachments = [&file](DWORD objectId, WORD compression, DWORD size) {
+    return readAttachment(file, objectId, compression, size);
+  };
+  NOTEID after = 0;
+  for (;;) {
+    std::vector<store::NoteRecord> page = file.changedPage(NOTE_CLASS_DOCUMENT, since, after, kIndexBatch, nullptr);
+    if (page.empty()) break;
+    after = page.back().id;
+    std::vector<IndexedNote> indexed;
+    indexed.reserve(page.size());
+    for (const store::NoteRecord &note : page) indexed.push_back(indexedNoteOf(note, breaks, attachments));
+    page.clear();
+    Transaction write(connection, Transaction::Kind::Write);
+    IndexWriter writer(connection, breaks);
+    for (const IndexedNote &note : indexed) {
+      if (writer.remove(note.id)) ++stats.DocsUpdated;
+      else ++stats.DocsAdded;
+      writer.add(note);
+      bytes += note.bytes;
+    }
+    write.commit();
+  }
+
+  Transaction write(connection, Transaction::Kind::Write);
+  // Another process may have indexed meanwhile: the until key never goes
+  // back, and an index it made anew with other options is left to it.
+  std::optional<IndexState> now = readIndexState(connection);
+  if (now && now->options == state->options && now->stopWords == state->stopWords && now->untilKey >= since) {
+    IndexState done = *now;
+    done.untilKey = std::max(changes.untilKey, now->untilKey);
+    done.indexedAt = store::currentTimeDate();
+    done.complete = true;
+    writeIndexState(connection, done);
+  }
+  write.commit();
+  stats.BytesIndexed = clamped(bytes);
+  return stats;
+}
+
+}  // namespace notesrt::fulltext

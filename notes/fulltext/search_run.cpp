@@ -1,0 +1,202 @@
+// Running a full-text query. The plan's statement is read in one snapshot;
+// wildcards are looked up in the index's own vocabulary (an fts5vocab table
+// in the connection's temporary schema, so nothing is added to the file).
+#include "notes/fulltext/search_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "notes/api/status.h"
+#include "notes/fulltext/index_tables.h"
+#include "notes/fulltext/query_parser.h"
+#include "notes/fulltext/query_plan.h"
+#include "notes/fulltext/statement.h"
+#include "notes/fulltext/tokenizer.h"
+#include "notes/store/time_keys.h"
+
+namespace notesrt::fulltext {
+
+namespace {
+
+using store::Transaction;
+
+std::string queryErrorText(size_t position, const std::string &text) {
+  return "Full-text query error at position " + std::to_string(position) + ": " + text;
+}
+
+std::vector<std::string> expandWildcard(store::Connection &connection, const std::string &pattern, bool fieldTerms,
+                                        bool exactTerms, size_t limit) {
+  connection.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.ft_vocab USING fts5vocab(main, ft_docs, row)");
+  // The literal part before the first wildcard bounds the scan.
+  std::string prefix;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '*' || c == '?') break;
+    if (c == '[') {  // an escaped character: "[x]"
+      if (i + 2 < pattern.size()) prefix += pattern[i + 1];
+      i += 2;
+      continue;
+    }
+    prefix += c;
+  }
+  std::string sql = "SELECT term FROM temp.ft_vocab WHERE term GLOB ?1";
+  if (!fieldTerms) sql += " AND instr(term, char(31)) = 0";
+  if (!exactTerms) sql += " AND instr(term, char(29)) = 0";
+  if (!prefix.empty()) sql += " AND term >= ?2";
+  sql += " LIMIT ?3";
+  Statement query(connection, sql);
+  query.text(1, pattern);
+  if (!prefix.empty()) query.text(2, prefix);
+  query.integer(3, static_cast<int64_t>(limit + 1));
+  std::vector<std::string> words;
+  while (query.step()) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query.raw(), 0));
+    words.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(query.raw(), 0)));
+  }
+  return words;
+}
+
+// The entries of a names item: one text, or each entry of a text list.
+std::vector<std::string_view> entriesOf(const store::StoredItem &item) {
+  const std::string_view value = item.value();
+  if (item.type() == TYPE_TEXT) return {value};
+  if (item.type() != TYPE_TEXT_LIST || value.size() < 2) return {};
+  const size_t count = store::wordAt(value, 0);
+  size_t offset = 2 + 2 * count;
+  if (offset > value.size()) return {};
+  std::vector<std::string_view> entries;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t length = store::wordAt(value, 2 + 2 * i);
+    if (length > value.size() - offset) return {};
+    entries.push_back(value.substr(offset, length));
+    offset += length;
+  }
+  return entries;
+}
+
+// A document with Readers items may be read only by the names they (or its
+// author items) hold.
+bool readersAdmit(const store::NoteRecord &note, const acl::Access &access) {
+  bool restricted = false;
+  for (const store::StoredItem &item : note.items) {
+    if (!(item.flags & (ITEM_READERS | ITEM_READWRITERS))) continue;
+    if (item.flags & ITEM_READERS) restricted = true;
+    for (std::string_view entry : entriesOf(item))
+      if (acl::namesAccess(access, entry)) return true;
+  }
+  return !restricted;
+}
+
+struct Row {
+  NOTEID id;
+  std::optional<double> rank;
+  int64_t changed;
+};
+
+}  // namespace
+
+std::vector<BYTE> scoresOf(const std::vector<std::optional<double>> &ranks) {
+  double best = 0;
+  bool any = false;
+  for (const std::optional<double> &rank : ranks)
+    if (rank && (!any || *rank < best)) best = *rank, any = true;
+  std::vector<BYTE> scores;
+  scores.reserve(ranks.size());
+  for (const std::optional<double> &rank : ranks) {
+    if (!rank) {
+      scores.push_back(0);
+    } else if (best >= 0 || !std::isfinite(*rank)) {
+      scores.push_back(255);
+    } else {
+      const double ratio = std::clamp(*rank / best, 0.0, 1.0);
+      scores.push_back(static_cast<BYTE>(std::clamp(std::lround(255.0 * ratio), 1L, 255L)));
+    }
+  }
+  return scores;
+}
+
+std::vector<Hit> runSearch(store::DatabaseFile &file, const SearchRequest &request) {
+  const ParseResult parsed = parseQuery(request.query);
+  if (!parsed.root) throw SearchFailure{ERR_FT_QUERY_SYNTAX, queryErrorText(parsed.errorPosition, parsed.errorText)};
+  store::Connection &connection = file.connection();
+  std::vector<Row> rows;
+  {
+    Transaction read(connection, Transaction::Kind::Read);
+    const std::optional<IndexState> state = readIndexState(connection);
+    if (!state) store::fail(ERR_FT_NOT_INDEXED);
+    PlanSettings settings;
+    settings.caseSensitive = (state->options & FT_INDEX_CASE_SENS) != 0;
+    settings.breaks = (state->options & FT_INDEX_PSW) != 0;
+    Plan plan;
+    try {
+      plan = planQuery(*parsed.root, settings,
+                       [&](const std::string &pattern, bool fieldTerms, bool exactTerms, size_t limit) {
+                         return expandWildcard(connection, pattern, fieldTerms, exactTerms, limit);
+                       });
+    } catch (const PlanFailure &failure) {
+      throw SearchFailure{failure.status, queryErrorText(failure.position, failure.text)};
+    }
+    Statement statement(connection, plan.sql);
+    for (size_t i = 0; i < plan.values.size(); ++i) {
+      const PlanValue &value = plan.values[i];
+      const int index = static_cast<int>(i + 1);
+      if (value.kind == PlanValue::Kind::Text) statement.text(index, value.text);
+      else if (value.kind == PlanValue::Kind::Real) statement.real(index, value.real);
+      else statement.integer(index, value.integer);
+    }
+    while (statement.step()) {
+      const NOTEID id = static_cast<NOTEID>(sqlite3_column_int64(statement.raw(), 0));
+      if (request.only && !std::binary_search(request.only->begin(), request.only->end(), id)) continue;
+      Row row{id, std::nullopt, 0};
+      if (sqlite3_column_type(statement.raw(), 1) != SQLITE_NULL) row.rank = sqlite3_column_double(statement.raw(), 1);
+      if (request.options & (FT_SEARCH_SORT_DATE | FT_SEARCH_SORT_ASCEND)) {
+        const void *bytes = sqlite3_column_blob(statement.raw(), 2);
+        const int length = sqlite3_column_bytes(statement.raw(), 2);
+        if (bytes && length == 8)
+          row.changed = store::keyOf(store::timeDateOfBytes(std::string_view(static_cast<const char *>(bytes), 8)));
+      }
+      rows.push_back(row);
+    }
+    read.commit();
+  }
+  if (request.access) {
+    std::vector<Row> readable;
+    for (const Row &row : rows) {
+      try {
+        if (readersAdmit(file.loadNote(row.id), *request.access)) readable.push_back(row);
+      } catch (const store::StoreError &error) {
+        // Deleted since the snapshot: no longer a hit.
+        if (error.status != ERR_INVALID_NOTE && error.status != ERR_NOTE_DELETED) throw;
+      }
+    }
+    rows.swap(readable);
+  }
+  std::vector<std::optional<double>> ranks;
+  ranks.reserve(rows.size());
+  for (const Row &row : rows) ranks.push_back(row.rank);
+  const std::vector<BYTE> scores = scoresOf(ranks);
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (request.options & (FT_SEARCH_SORT_DATE | FT_SEARCH_SORT_ASCEND)) {
+    const bool ascending = (request.options & FT_SEARCH_SORT_ASCEND) != 0;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      if (rows[a].changed != rows[b].changed)
+        return ascending ? rows[a].changed < rows[b].changed : rows[a].changed > rows[b].changed;
+      return rows[a].id < rows[b].id;
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const bool ra = rows[a].rank.has_value(), rb = rows[b].rank.has_value();
+      if (ra != rb) return ra;
+      if (ra && *rows[a].rank != *rows[b].rank) return *rows[a].rank < *rows[b].rank;
+      return rows[a].id < rows[b].id;
+    });
+  }
+  if (request.limit != 0 && order.size() > request.limit) order.resize(request.limit);
+  std::vector<Hit> hits;
+  hits.reserve(order.size());
+  for (size_t i : order) hits.push_back({rows[i].id, scores[i]});
+  return hits;
+}
+
+}  // namespace notesrt::fulltext
