@@ -23,7 +23,7 @@ call shell 'objcopy --dump-section .korvante.rexx=section.bin' korvante 'plain'
 cases = 'truncated random one-byte overwritten'
 call shell 'head -c' size % 2 'section.bin > truncated.bin'
 call shell 'head -c' size '/dev/urandom > random.bin'
-call shell "printf 'NB0\005X' > one-byte.bin"
+call shell "printf 'NB0\\005X' > one-byte.bin"
 do c = 1 to 3
   name = word(cases, c)
   call shell 'objcopy --update-section .korvante.rexx='name'.bin' korvante name
@@ -59,8 +59,10 @@ which: procedure
   address system 'command -v' arg(1) with output stem found.
   return found.1
 
+/* The tools run without the sanitizer runtime a sanitized build preloads
+   into regina (dd's aligned buffers trip it). */
 shell: procedure
-  address system arg(1)
+  address system 'env -u LD_PRELOAD sh -c "'arg(1)'"'
   if rc \= 0 then do
     say 'FAIL command' arg(1) 'rc' rc
     exit 1
