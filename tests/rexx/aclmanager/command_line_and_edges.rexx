@@ -119,7 +119,7 @@ end
 fails = fails + expect('broken write', zephlink('DocWrite', mgr, 'doc', 'UPDATE'), 0)
 call zephlink 'DatabaseClose', mgr
 out = aclcase('run', 'broken')
-fails = fails + expect('broken exit', word(out, 1), 0)
+fails = fails + expect('broken exit', word(out, 1), 1)
 fails = fails + expect('broken field', aclcase('find', out, '11000 Did not find Title in Document') > 0, 1)
 fails = fails + expect('broken shown line', pos('0A'x'Field not found  : Errorline: ', out) > 0, 1)
 fails = fails + expect('broken stops', aclcase('find', out, '1000 opening B.NSF'), 0)
