@@ -1,6 +1,7 @@
-// SQLite connection, statement and transaction ownership, and the mapping of
-// SQLite result codes to Notes statuses. What the tables hold is schema.cpp's
-// and database_file.cpp's business.
+// SQLite connection, statement and transaction ownership, how a file is
+// opened for reading only, and the mapping of SQLite result codes to Notes
+// statuses. What the tables hold is schema.cpp's and database_file.cpp's
+// business.
 #include "notes/store/sqlite_raii.h"
 
 #include <sys/stat.h>
