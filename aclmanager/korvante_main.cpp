@@ -37,8 +37,8 @@ int procedureExitCode(const RXSTRING &result) {
 // Loads the function package of this installation (../lib beside the program
 // file) so that the procedure's RxFuncAdd finds it by its name without a
 // library path: the dynamic loader hands a loaded library to a later dlopen of
-// its soname. Nothing happens when it is not there (a build tree, or a library
-// path that names another one).
+// its soname, so the installation's own package is the one used. Without one
+// (a build tree, a program file copied elsewhere) Regina searches as usual.
 void loadInstalledPackage(const std::string &program) {
   const size_t slash = program.rfind('/');
   if (slash == std::string::npos) return;
