@@ -166,7 +166,8 @@ FT_INDEX_STATS updateFullTextIndex(store::DatabaseFile &file, WORD options,
     Transaction write(connection, Transaction::Kind::Write);
     IndexWriter writer(connection, breaks);
     for (const IndexedNote &note : indexed) {
-      if (writer.remove(note.id)) ++stats.DocsUpdated;
+      // Tables made anew in this run hold nothing to take out.
+      if (!rebuild && writer.remove(note.id)) ++stats.DocsUpdated;
       else ++stats.DocsAdded;
       writer.add(note);
       bytes += note.bytes;

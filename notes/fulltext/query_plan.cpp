@@ -45,45 +45,40 @@ class Planner {
 
   Plan plan(const QueryNode &root) {
     Plan plan;
-    const std::optional<std::string> whole = expression(root);
-    if (whole) {
-      plan.sql =
+    if (const std::optional<std::string> whole = expression(root)) {
+      plan.single = true;
+      plan.whole = step(
           "SELECT ft_docs.rowid, ft_docs.rank, n.modified FROM ft_docs JOIN notes AS n ON n.noteid = ft_docs.rowid "
-          "WHERE ft_docs MATCH " + bind(*whole) + " AND n.deleted = 0";
-    } else {
-      const std::string hits = set(root);
-      std::string ranked;
-      collectRanked(root, ranked);
-      plan.sql = "SELECT h.id, " + std::string(ranked.empty() ? "NULL" : "r.rank") +
-                 ", n.modified FROM (" + hits + ") AS h JOIN notes AS n ON n.noteid = h.id AND n.deleted = 0";
-      if (!ranked.empty())
-        plan.sql += " LEFT JOIN (SELECT rowid AS id, rank FROM ft_docs WHERE ft_docs MATCH " + bind(ranked) +
-                    ") AS r ON r.id = h.id";
+          "WHERE ft_docs MATCH ?1 AND n.deleted = 0",
+          {text(*whole)});
+      return plan;
     }
-    plan.values = std::move(values_);
+    plan.hits = set(root);
+    std::string ranked;
+    collectRanked(root, ranked);
+    if (!ranked.empty()) {
+      plan.ranked = true;
+      plan.ranking = step("SELECT rowid, rank FROM ft_docs WHERE ft_docs MATCH ?1", {text(ranked)});
+    }
     return plan;
   }
 
  private:
-  std::string bind(const std::string &text) {
-    PlanValue value;
-    value.text = text;
-    values_.push_back(std::move(value));
-    return "?" + std::to_string(values_.size());
+  static PlanValue text(std::string value) {
+    PlanValue made;
+    made.text = std::move(value);
+    return made;
   }
-  std::string bindReal(double real) {
-    PlanValue value;
-    value.kind = PlanValue::Kind::Real;
-    value.real = real;
-    values_.push_back(std::move(value));
-    return "?" + std::to_string(values_.size());
+  static SqlStep step(std::string sql, std::vector<PlanValue> values) { return SqlStep{std::move(sql), std::move(values)}; }
+  static PlanNode rows(SqlStep statement) {
+    PlanNode node;
+    node.step = std::move(statement);
+    return node;
   }
-  std::string bindInteger(int64_t integer) {
-    PlanValue value;
-    value.kind = PlanValue::Kind::Integer;
-    value.integer = integer;
-    values_.push_back(std::move(value));
-    return "?" + std::to_string(values_.size());
+  static PlanNode all() {
+    PlanNode node;
+    node.kind = PlanNode::Kind::All;
+    return node;
   }
 
   // The FTS5 expression of one term.
@@ -175,57 +170,65 @@ class Planner {
     }
   }
 
-  static const char *universe() { return "SELECT rowid AS id FROM ft_docs"; }
-
-  // A compound SELECT of the note IDs of a subtree (column id).
-  std::string set(const QueryNode &node) {
+  // The set of note IDs of a subtree.
+  PlanNode set(const QueryNode &node) {
     if (node.kind != NodeKind::Not)
       if (std::optional<std::string> whole = expression(node))
-        return "SELECT rowid AS id FROM ft_docs WHERE ft_docs MATCH " + bind(*whole);
+        return rows(step("SELECT rowid FROM ft_docs WHERE ft_docs MATCH ?1", {text(*whole)}));
     switch (node.kind) {
-      case NodeKind::Not:
-        return std::string(universe()) + " EXCEPT SELECT id FROM (" + set(*node.children.front()) + ")";
+      case NodeKind::Not: {
+        // NOT NOT x is x.
+        if (node.children.front()->kind == NodeKind::Not) return set(*node.children.front()->children.front());
+        PlanNode out;
+        out.kind = PlanNode::Kind::AllOf;
+        out.children.push_back(all());
+        out.without.push_back(set(*node.children.front()));
+        return out;
+      }
       case NodeKind::Or:
       case NodeKind::Accrue: {
-        std::string out;
-        for (const auto &child : node.children) {
-          if (!out.empty()) out += " UNION ";
-          out += "SELECT id FROM (" + set(*child) + ")";
-        }
+        PlanNode out;
+        out.kind = PlanNode::Kind::AnyOf;
+        for (const auto &child : node.children) out.children.push_back(set(*child));
         return out;
       }
       case NodeKind::And: {
-        std::string out;
+        PlanNode out;
+        out.kind = PlanNode::Kind::AllOf;
         for (const auto &child : node.children) {
-          if (child->kind == NodeKind::Not) continue;
-          if (!out.empty()) out += " INTERSECT ";
-          out += "SELECT id FROM (" + set(*child) + ")";
+          if (child->kind == NodeKind::Not && child->children.front()->kind != NodeKind::Not)
+            out.without.push_back(set(*child->children.front()));
+          else
+            out.children.push_back(set(*child));
         }
-        if (out.empty()) out = universe();
-        for (const auto &child : node.children)
-          if (child->kind == NodeKind::Not) out += " EXCEPT SELECT id FROM (" + set(*child->children.front()) + ")";
+        if (out.children.empty()) out.children.push_back(all());
         return out;
       }
-      case NodeKind::Compare: return comparison(node);
+      case NodeKind::Compare: return rows(comparison(node));
       case NodeKind::Sentence:
       case NodeKind::Paragraph: return proximity(node);
       case NodeKind::Term: break;
     }
-    return universe();  // not reached: a term always has an expression
+    return all();  // not reached: a term always has an expression
   }
 
-  std::string comparison(const QueryNode &node) {
+  SqlStep comparison(const QueryNode &node) {
     static constexpr const char *kOperators[] = {"=", "<", ">", "<=", ">="};
-    const char *op = kOperators[static_cast<int>(node.op)];
-    const std::string field = bind(node.field);
-    if (node.isDate)
-      return "SELECT DISTINCT noteid AS id FROM ft_values WHERE field = " + field + " AND day " + op + " " +
-             bindInteger(node.day);
-    return "SELECT DISTINCT noteid AS id FROM ft_values WHERE field = " + field + " AND number " + op + " " +
-           bindReal(node.number);
+    const std::string op = kOperators[static_cast<int>(node.op)];
+    PlanValue value;
+    if (node.isDate) {
+      value.kind = PlanValue::Kind::Integer;
+      value.integer = node.day;
+      return step("SELECT DISTINCT noteid FROM ft_values WHERE field = ?1 AND day " + op + " ?2",
+                  {text(node.field), value});
+    }
+    value.kind = PlanValue::Kind::Real;
+    value.real = node.number;
+    return step("SELECT DISTINCT noteid FROM ft_values WHERE field = ?1 AND number " + op + " ?2",
+                {text(node.field), value});
   }
 
-  std::string proximity(const QueryNode &node) {
+  PlanNode proximity(const QueryNode &node) {
     const char *name = node.kind == NodeKind::Sentence ? "SENTENCE" : "PARAGRAPH";
     if (!settings_.breaks)
       throw PlanFailure{ERR_FT_NEEDS_PSW, node.position, std::string(name) + " needs an index made with FT_INDEX_PSW"};
@@ -237,20 +240,27 @@ class Planner {
                           std::string(name) + " joins words, phrases and their AND, OR and NOT only"};
       parts.push_back(*inner);
     }
+    if (parts.size() > kMaxProximityOperands)
+      throw PlanFailure{ERR_FT_QUERY_SYNTAX, node.position,
+                        std::string(name) + " joins at most " + std::to_string(kMaxProximityOperands) + " operands"};
     if (node.kind == NodeKind::Sentence) {
-      std::string all;
+      std::string every;
       for (const std::string &part : parts) {
-        if (!all.empty()) all += " AND ";
-        all += part;
+        if (!every.empty()) every += " AND ";
+        every += part;
       }
-      return "SELECT DISTINCT rowid >> 16 AS id FROM ft_breaks WHERE ft_breaks MATCH " + bind(all);
+      return rows(step("SELECT DISTINCT rowid >> 16 FROM ft_breaks WHERE ft_breaks MATCH ?1", {text(every)}));
     }
-    std::string out;
+    // One paragraph holding every part: a compound of as many plain
+    // statements as the operator has operands, never nested.
+    std::string sql;
+    std::vector<PlanValue> values;
     for (const std::string &part : parts) {
-      if (!out.empty()) out += " INTERSECT ";
-      out += "SELECT rowid >> 16 AS id, paragraph FROM ft_breaks WHERE ft_breaks MATCH " + bind(part);
+      if (!sql.empty()) sql += " INTERSECT ";
+      values.push_back(text(part));
+      sql += "SELECT rowid >> 16, paragraph FROM ft_breaks WHERE ft_breaks MATCH ?" + std::to_string(values.size());
     }
-    return "SELECT DISTINCT id FROM (" + out + ")";
+    return rows(step(sql, std::move(values)));
   }
 
   // The terms that count for relevance: every term not under NOT.
@@ -266,7 +276,6 @@ class Planner {
 
   const PlanSettings &settings_;
   const WildcardExpander &expand_;
-  std::vector<PlanValue> values_;
 };
 
 }  // namespace

@@ -24,11 +24,33 @@ struct PlanValue {
   int64_t integer = 0;
 };
 
-struct Plan {
-  // Rows of (NOTEID, rank or NULL, modified TIMEDATE bytes) of the live
-  // documents that match; parameters ?1.. are values, in order.
+// One statement of a plan: its SQL (the runtime's own text) and the values
+// bound to ?1.. in order.
+struct SqlStep {
   std::string sql;
   std::vector<PlanValue> values;
+};
+
+// A set of note IDs: the rows of one statement (first column), every
+// indexed document, or the intersection, union or difference of others.
+// The sets are combined by the caller, so that no query nests SQL.
+struct PlanNode {
+  enum class Kind { Rows, All, AllOf, AnyOf } kind = Kind::Rows;
+  SqlStep step;                   // Rows
+  std::vector<PlanNode> children;  // AllOf (intersected), AnyOf (joined)
+  std::vector<PlanNode> without;   // AllOf: taken away afterwards
+};
+
+struct Plan {
+  // A query that is one FTS5 expression: whole gives (NOTEID, rank,
+  // modified) of the live documents it matches.
+  bool single = false;
+  SqlStep whole;
+  // Otherwise the set of hits, and (when the query has words not under NOT)
+  // ranking, which gives (NOTEID, rank) of the documents those words match.
+  PlanNode hits;
+  bool ranked = false;
+  SqlStep ranking;
 };
 
 struct PlanFailure {
@@ -43,6 +65,8 @@ struct PlanFailure {
 using WildcardExpander =
     std::function<std::vector<std::string>(const std::string &pattern, bool fieldTerms, bool exactTerms, size_t limit)>;
 
+// Operands of one SENTENCE or PARAGRAPH chain, at most.
+inline constexpr size_t kMaxProximityOperands = 32;
 // Words one wildcard may stand for, at most.
 inline constexpr size_t kMaxWildcardWords = 256;
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
 
 #include "notes/api/status.h"
 #include "notes/fulltext/index_tables.h"
@@ -87,6 +89,67 @@ bool readersAdmit(const store::NoteRecord &note, const acl::Access &access) {
   return !restricted;
 }
 
+void bindValues(Statement &statement, const std::vector<PlanValue> &values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const PlanValue &value = values[i];
+    const int index = static_cast<int>(i + 1);
+    if (value.kind == PlanValue::Kind::Text) statement.text(index, value.text);
+    else if (value.kind == PlanValue::Kind::Real) statement.real(index, value.real);
+    else statement.integer(index, value.integer);
+  }
+}
+
+// The sorted, distinct note IDs of a plan node.
+std::vector<NOTEID> evaluate(store::Connection &connection, const PlanNode &node) {
+  std::vector<NOTEID> ids;
+  switch (node.kind) {
+    case PlanNode::Kind::Rows:
+    case PlanNode::Kind::All: {
+      Statement statement(connection, node.kind == PlanNode::Kind::All ? "SELECT rowid FROM ft_docs" : node.step.sql);
+      bindValues(statement, node.step.values);
+      while (statement.step()) ids.push_back(static_cast<NOTEID>(sqlite3_column_int64(statement.raw(), 0)));
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      return ids;
+    }
+    case PlanNode::Kind::AnyOf:
+      for (const PlanNode &child : node.children) {
+        const std::vector<NOTEID> more = evaluate(connection, child);
+        std::vector<NOTEID> joined;
+        std::set_union(ids.begin(), ids.end(), more.begin(), more.end(), std::back_inserter(joined));
+        ids.swap(joined);
+      }
+      return ids;
+    case PlanNode::Kind::AllOf:
+      for (size_t i = 0; i < node.children.size(); ++i) {
+        std::vector<NOTEID> more = evaluate(connection, node.children[i]);
+        if (i == 0) {
+          ids.swap(more);
+        } else {
+          std::vector<NOTEID> common;
+          std::set_intersection(ids.begin(), ids.end(), more.begin(), more.end(), std::back_inserter(common));
+          ids.swap(common);
+        }
+        if (ids.empty()) return ids;
+      }
+      for (const PlanNode &away : node.without) {
+        const std::vector<NOTEID> less = evaluate(connection, away);
+        std::vector<NOTEID> rest;
+        std::set_difference(ids.begin(), ids.end(), less.begin(), less.end(), std::back_inserter(rest));
+        ids.swap(rest);
+        if (ids.empty()) return ids;
+      }
+      return ids;
+  }
+  return ids;
+}
+
+int64_t changeOf(sqlite3_stmt *statement, int column) {
+  const void *bytes = sqlite3_column_blob(statement, column);
+  if (bytes == nullptr || sqlite3_column_bytes(statement, column) != 8) return 0;
+  return store::keyOf(store::timeDateOfBytes(std::string_view(static_cast<const char *>(bytes), 8)));
+}
+
 struct Row {
   NOTEID id;
   std::optional<double> rank;
@@ -127,6 +190,7 @@ std::vector<Hit> runSearch(store::DatabaseFile &file, const SearchRequest &reque
     PlanSettings settings;
     settings.caseSensitive = (state->options & FT_INDEX_CASE_SENS) != 0;
     settings.breaks = (state->options & FT_INDEX_PSW) != 0;
+    const bool byDate = (request.options & (FT_SEARCH_SORT_DATE | FT_SEARCH_SORT_ASCEND)) != 0;
     Plan plan;
     try {
       plan = planQuery(*parsed.root, settings,
@@ -136,26 +200,41 @@ std::vector<Hit> runSearch(store::DatabaseFile &file, const SearchRequest &reque
     } catch (const PlanFailure &failure) {
       throw SearchFailure{failure.status, queryErrorText(failure.position, failure.text)};
     }
-    Statement statement(connection, plan.sql);
-    for (size_t i = 0; i < plan.values.size(); ++i) {
-      const PlanValue &value = plan.values[i];
-      const int index = static_cast<int>(i + 1);
-      if (value.kind == PlanValue::Kind::Text) statement.text(index, value.text);
-      else if (value.kind == PlanValue::Kind::Real) statement.real(index, value.real);
-      else statement.integer(index, value.integer);
-    }
-    while (statement.step()) {
-      const NOTEID id = static_cast<NOTEID>(sqlite3_column_int64(statement.raw(), 0));
-      if (request.only && !std::binary_search(request.only->begin(), request.only->end(), id)) continue;
-      Row row{id, std::nullopt, 0};
-      if (sqlite3_column_type(statement.raw(), 1) != SQLITE_NULL) row.rank = sqlite3_column_double(statement.raw(), 1);
-      if (request.options & (FT_SEARCH_SORT_DATE | FT_SEARCH_SORT_ASCEND)) {
-        const void *bytes = sqlite3_column_blob(statement.raw(), 2);
-        const int length = sqlite3_column_bytes(statement.raw(), 2);
-        if (bytes && length == 8)
-          row.changed = store::keyOf(store::timeDateOfBytes(std::string_view(static_cast<const char *>(bytes), 8)));
+    if (plan.single) {
+      Statement statement(connection, plan.whole.sql);
+      bindValues(statement, plan.whole.values);
+      while (statement.step()) {
+        const NOTEID id = static_cast<NOTEID>(sqlite3_column_int64(statement.raw(), 0));
+        if (request.only && !std::binary_search(request.only->begin(), request.only->end(), id)) continue;
+        Row row{id, sqlite3_column_double(statement.raw(), 1), 0};
+        if (byDate) row.changed = changeOf(statement.raw(), 2);
+        rows.push_back(row);
       }
-      rows.push_back(row);
+    } else {
+      std::vector<NOTEID> ids = evaluate(connection, plan.hits);
+      if (request.only) {
+        std::vector<NOTEID> kept;
+        std::set_intersection(ids.begin(), ids.end(), request.only->begin(), request.only->end(),
+                              std::back_inserter(kept));
+        ids.swap(kept);
+      }
+      std::unordered_map<NOTEID, double> ranks;
+      if (plan.ranked && !ids.empty()) {
+        Statement ranking(connection, plan.ranking.sql);
+        bindValues(ranking, plan.ranking.values);
+        while (ranking.step())
+          ranks.emplace(static_cast<NOTEID>(sqlite3_column_int64(ranking.raw(), 0)),
+                        sqlite3_column_double(ranking.raw(), 1));
+      }
+      for (NOTEID id : ids) {
+        store::Query live(connection, "SELECT modified FROM notes WHERE noteid = ?1 AND deleted = 0");
+        live.bind(1, id);
+        if (!live.step()) continue;
+        Row row{id, std::nullopt, 0};
+        if (byDate) row.changed = store::keyOf(store::timeDateOfBytes(live.blob(0)));
+        if (auto rank = ranks.find(id); rank != ranks.end()) row.rank = rank->second;
+        rows.push_back(row);
+      }
     }
     read.commit();
   }

@@ -124,6 +124,12 @@ int tokenize(Fts5Tokenizer *tokenizer, void *context, int flags, const char *tex
   size_t at = 0;
   while (at <= all.size()) {
     if (at < all.size() && all[at] == kFieldMark) {
+      // In a document, a position no query term can match keeps a phrase
+      // from running on from one item into the next.
+      if (!segment.query && at > 0) {
+        static const char kGap[] = {kFieldEnd};
+        if (int rc = emit(context, 0, kGap, 1, static_cast<int>(at), static_cast<int>(at))) return rc;
+      }
       const size_t end = all.find(kFieldEnd, at + 1);
       const size_t stop = end == std::string_view::npos ? all.size() : end;
       segment.field.assign(all.substr(at + 1, stop - at - 1));

@@ -26,6 +26,7 @@ TEST_F(FullTextTest, QueryFormsFindTheirDocuments) {
       {"ban*s", {4}},
       {"\"lazy dog\"", {1}},
       {"\"dog lazy\"", {}},
+      {"\"apples the\"", {}},  // a phrase never runs from one item into the next
       {"\"apple p*\"", {3}},
       {"fox AND dog", {1}},
       {"fox & pie", {}},
@@ -211,6 +212,20 @@ TEST_F(FullTextTest, QueriesThatDoNotParseNameThePosition) {
   EXPECT_EQ(search(db_, "fox").status, NOERROR);
   // A search after a good one leaves no error text.
   EXPECT_EQ(search(db_, "fox").error, "");
+}
+
+TEST_F(FullTextTest, DeeplyNestedQueriesRun) {
+  ASSERT_EQ(FTIndex(db_, 0, nullptr, nullptr), NOERROR);
+  std::string nots(31, '!'), nested, closing;
+  for (int i = 0; i < 30; ++i) {
+    nested += "[Count] > 1 AND (";
+    closing += ")";
+  }
+  EXPECT_EQ(found(nots + "fox"), (std::set<int>{2, 3, 4, 5}));
+  EXPECT_EQ(found("NOT NOT fox"), std::set<int>{1});
+  EXPECT_EQ(found(nested + "banana OR fox" + closing), (std::set<int>{1, 4}));
+  const std::string fifteen(15, '!');
+  EXPECT_EQ(found("[Count] > 1 AND " + fifteen + "(" + fifteen + "(fox OR pie))"), (std::set<int>{1, 3}));
 }
 
 TEST_F(FullTextTest, WithoutAnIndexAndAfterDelete) {
