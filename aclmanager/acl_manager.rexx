@@ -138,7 +138,7 @@ if keyFileSwitched == 1 then do
     if result = 0 then call zephlink 'EnvironmentVariableSet', 'KeyFileName', UserIDFile
   end
   if result = 0 then keyFileSwitched = 0
-  else say 'ACL manager ended before KeyFileName was set back to' UserIDFile'; set it back in NOTES.INI'
+  else say 'ACL manager ended before KeyFileName was set back to' UserIDFile
   ZEPHLINK_last_error.0 = 0
 end
 call zephlink 'NotesTerm'

@@ -18,6 +18,7 @@
 
 #include "aclmanager/run_lock.h"
 #include "aclmanager/script_image.h"
+#include "notes/env/notes_ini.h"
 
 namespace {
 
@@ -45,6 +46,38 @@ void loadInstalledPackage(const std::string &program) {
   const std::string library = program.substr(0, slash) + "/../lib/libtalvorin.so";
   if (access(library.c_str(), R_OK) == 0) dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+// NOTES.INI's KeyFileName as it was when korvante started. The procedure
+// points it at the server's ID for the moment of its session switch and back
+// at once; when the run ends with it still naming the server's ID (the
+// session could not be started under a damaged server ID, so the procedure had
+// no way to write NOTES.INI), korvante puts it back, so that later programs
+// start under the user's ID. A value anyone else wrote meanwhile is kept.
+class KeyFileNameGuard {
+ public:
+  KeyFileNameGuard() : ini_(notesrt::locateNotesIni()) { readable_ = ini_.get("KeyFileName", &value_, &found_) == 0; }
+  KeyFileNameGuard(const KeyFileNameGuard &) = delete;
+  KeyFileNameGuard &operator=(const KeyFileNameGuard &) = delete;
+
+  void restore() {
+    if (!readable_) return;
+    std::string now;
+    bool found = false;
+    if (ini_.get("KeyFileName", &now, &found) != 0 || !found || (found_ && now == value_)) return;
+    std::string server;
+    bool serverFound = false;
+    if (ini_.get("ServerKeyFileName", &server, &serverFound) != 0 || !serverFound || server != now) return;
+    const STATUS status = found_ ? ini_.set("KeyFileName", value_) : ini_.remove("KeyFileName");
+    if (status == 0)
+      std::printf("korvante: KeyFileName set back to %s\n", found_ ? value_.c_str() : "(none)");
+  }
+
+ private:
+  notesrt::NotesIni ini_;
+  std::string value_;
+  bool found_ = false;
+  bool readable_ = false;
+};
 
 }  // namespace
 
@@ -78,6 +111,7 @@ int main(int argc, char **argv) {
     return 6;
   }
   loadInstalledPackage(program);
+  KeyFileNameGuard keyFileName;
 
   RXSTRING argument;
   MAKERXSTRING(argument, const_cast<char *>(arguments.c_str()), arguments.size());
@@ -94,5 +128,6 @@ int main(int argc, char **argv) {
   // as before; else what the procedure exited with.
   const int exitCode = rc != 0 ? static_cast<int>(rc) : procedureExitCode(result);
   if (result.strptr != nullptr && result.strptr != resultBuffer) RexxFreeMemory(result.strptr);
+  keyFileName.restore();
   return exitCode;
 }

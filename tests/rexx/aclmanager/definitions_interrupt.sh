@@ -13,9 +13,19 @@ signal=$2
 count=$3
 text=$4
 
-running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }
+# A sanitized build preloads its runtime into regina and what it starts; only
+# korvante and regina get it here (ps, among others, hangs under it).
+preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
+running() { [ -d "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
-NOTES_DATA=$(pwd) korvante >interrupted.out 2>&1 &
+: >interrupted.out
+# A simple command, so that $! is korvante itself.
+if [ -n "$preload" ]; then
+  NOTES_DATA=$(pwd) LD_PRELOAD="$preload" korvante >interrupted.out 2>&1 &
+else
+  NOTES_DATA=$(pwd) korvante >interrupted.out 2>&1 &
+fi
 korvante=$!
 # Bounded: about ten seconds, far beyond a run of korvante here.
 tries=0
@@ -27,7 +37,7 @@ workers=$(pgrep -P "$korvante")
 if [ "$signal" = EDIT ]; then
   kill -STOP "$korvante"
   cp interrupted.out interrupted.before
-  NOTES_DATA=$(pwd) regina "$5"
+  if [ -n "$preload" ]; then NOTES_DATA=$(pwd) LD_PRELOAD="$preload" regina "$5"; else NOTES_DATA=$(pwd) regina "$5"; fi
   kill -CONT "$korvante"
 else
   kill "-$signal" "$korvante" 2>/dev/null

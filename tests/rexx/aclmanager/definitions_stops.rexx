@@ -31,6 +31,19 @@ do n = 1 to 2
   fails = fails + expect(dir 'a later program starts', rc, 0)
 end
 
+/* A server ID that is there but damaged: the session cannot start under it,
+   so the procedure cannot write NOTES.INI; korvante sets KeyFileName back. */
+fails = fails + expect('badid make', aclcase('make', 'badid'), '')
+fails = fails + expect('badid db', aclcase('database', 'badid/db.nsf', '| -Default-:READER | 'SRV), '')
+call charout 'badid/server.id', copies('not an ID file ', 8)
+call stream 'badid/server.id', 'c', 'close'
+out = aclcase('run', 'badid')
+fails = fails + expect('badid exit code', word(out, 1), 1)
+fails = fails + expect('badid set back', aclcase('find', out, 'korvante: KeyFileName set back to user.id') > 0, 1)
+fails = fails + expect('badid KeyFileName', iniValue('badid', 'KeyFileName'), 'user.id')
+address system 'cd badid && NOTES_DATA=$(pwd) regina' starts
+fails = fails + expect('badid a later program starts', rc, 0)
+
 /* A run that goes through, and one that stops on a definition without a
    field it needs. */
 fails = fails + expect('make broken', aclcase('make', 'broken'), '')
