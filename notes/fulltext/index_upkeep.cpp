@@ -150,21 +150,43 @@ FT_INDEX_STATS updateFullTextIndex(store::DatabaseFile &file, WORD options,
     write.commit();
   }
 
-  // Saved documents, a page at a time in NOTEID order.
+  // Saved documents, a batch at a time in NOTEID order: a rebuild reads
+  // every document page by page; an update reads the changed ones by NOTEID,
+  // so that its work follows the change, not the size of the file.
   const AttachmentReader attachments = [&file](DWORD objectId, WORD compression, DWORD size) {
     return readAttachment(file, objectId, compression, size);
   };
+  std::vector<NOTEID> saved;
+  if (!rebuild)
+    for (NOTEID id : changes.ids)
+      if (!(id & RRV_DELETED)) saved.push_back(id);
   NOTEID after = 0;
+  size_t next = 0;
   for (;;) {
-    std::vector<store::NoteRecord> page = file.changedPage(NOTE_CLASS_DOCUMENT, since, after, kIndexBatch, nullptr);
-    if (page.empty()) break;
-    after = page.back().id;
     std::vector<IndexedNote> indexed;
-    indexed.reserve(page.size());
-    for (const store::NoteRecord &note : page) indexed.push_back(indexedNoteOf(note, breaks, attachments));
-    page.clear();
+    std::vector<NOTEID> goneSince;  // deleted after the change list was taken
+    if (rebuild) {
+      std::vector<store::NoteRecord> page = file.changedPage(NOTE_CLASS_DOCUMENT, since, after, kIndexBatch, nullptr);
+      if (page.empty()) break;
+      after = page.back().id;
+      for (const store::NoteRecord &note : page) indexed.push_back(indexedNoteOf(note, breaks, attachments));
+    } else {
+      if (next >= saved.size()) break;
+      for (const size_t end = std::min(saved.size(), next + kIndexBatch); next < end; ++next) {
+        try {
+          const store::NoteRecord note = file.loadNote(saved[next]);
+          if (note.noteClass & NOTE_CLASS_DOCUMENT) indexed.push_back(indexedNoteOf(note, breaks, attachments));
+          else goneSince.push_back(saved[next]);
+        } catch (const store::StoreError &error) {
+          if (error.status != ERR_NOTE_DELETED && error.status != ERR_INVALID_NOTE) throw;
+          goneSince.push_back(saved[next]);
+        }
+      }
+    }
     Transaction write(connection, Transaction::Kind::Write);
     IndexWriter writer(connection, breaks);
+    for (NOTEID id : goneSince)
+      if (writer.remove(id)) ++stats.DocsDeleted;
     for (const IndexedNote &note : indexed) {
       // Tables made anew in this run hold nothing to take out.
       if (!rebuild && writer.remove(note.id)) ++stats.DocsUpdated;
@@ -175,9 +197,9 @@ FT_INDEX_STATS updateFullTextIndex(store::DatabaseFile &file, WORD options,
     write.commit();
   }
 
-  Transaction write(connection, Transaction::Kind::Write);
   // Another process may have indexed meanwhile: the until key never goes
   // back, and an index it made anew with other options is left to it.
+  Transaction write(connection, Transaction::Kind::Write);
   std::optional<IndexState> now = readIndexState(connection);
   if (now && now->options == state->options && now->stopWords == state->stopWords && now->untilKey >= since) {
     IndexState done = *now;
