@@ -44,6 +44,27 @@ std::string readAttachment(store::DatabaseFile &file, DWORD objectId, WORD compr
   }
 }
 
+// The documents saved or deleted after since (RRV_DELETED on stubs), in
+// NOTEID order, and the change key that list is complete up to, from one
+// snapshot. Through the index of change keys, as the view indexes read it:
+// ordering by NOTEID in SQL would walk every note of the file.
+store::ChangedNotes changedDocuments(store::Connection &connection, int64_t since) {
+  store::ChangedNotes changes;
+  Transaction read(connection, Transaction::Kind::Read);
+  changes.untilKey = std::max(lastChangeKey(connection), since);
+  {
+    store::Query query(connection,
+                       "SELECT noteid, deleted FROM notes WHERE changed > ?1 AND (note_class & 1) != 0");
+    query.bind(1, since);
+    while (query.step())
+      changes.ids.push_back(static_cast<NOTEID>(query.integer(0)) | (query.integer(1) != 0 ? RRV_DELETED : 0));
+  }
+  read.commit();
+  std::sort(changes.ids.begin(), changes.ids.end(),
+            [](NOTEID a, NOTEID b) { return (a & ~RRV_DELETED) < (b & ~RRV_DELETED); });
+  return changes;
+}
+
 // The statements of one run, prepared once.
 class IndexWriter {
  public:
@@ -136,7 +157,7 @@ FT_INDEX_STATS updateFullTextIndex(store::DatabaseFile &file, WORD options,
   const int64_t since = state->untilKey;
   FT_INDEX_STATS stats{};
   uint64_t bytes = 0;
-  const store::ChangedNotes changes = file.changedSince(NOTE_CLASS_DOCUMENT, since);
+  const store::ChangedNotes changes = changedDocuments(connection, since);
 
   // Deleted documents first, in batches.
   std::vector<NOTEID> gone;
