@@ -11,6 +11,7 @@
 
 #include "notes/api/acl.h"
 #include "notes/api/item.h"
+#include "notes/store/database_file.h"
 #include "tests/unit/notes/acl/acl_fixture.h"
 #include "tests/unit/notes/fulltext/fulltext_fixture.h"
 
@@ -74,6 +75,26 @@ TEST_F(FullTextTest, UpdatesTakeOnlyTheChangesAndCountThem) {
   ASSERT_EQ(FTIndex(db_, FT_INDEX_REINDEX, nullptr, &stats), NOERROR);
   EXPECT_EQ(stats.DocsAdded, 5u);
   EXPECT_EQ(found("zebra"), std::set<int>{6});
+}
+
+TEST_F(FullTextTest, CompactionKeepsTheIndex) {
+  ASSERT_EQ(FTIndex(db_, FT_INDEX_PSW, nullptr, nullptr), NOERROR);
+  ASSERT_EQ(NSFNoteDelete(db_, ids_[0], 0), NOERROR);
+  NSFDbClose(db_);
+  ASSERT_EQ(NSFDbCompact("ft.nsf", 0, nullptr), NOERROR);
+  ASSERT_EQ(NSFDbOpen("ft.nsf", &db_), NOERROR);
+  EXPECT_EQ(found("apple* OR banana"), (std::set<int>{3, 4, 5}));
+  add({text("Subject", "after compaction")});
+  FT_INDEX_STATS stats{};
+  ASSERT_EQ(FTIndex(db_, FT_INDEX_AUTOOPTIONS, nullptr, &stats), NOERROR);
+  EXPECT_EQ(stats.DocsAdded, 1u);
+  EXPECT_EQ(stats.DocsDeleted, 1u);
+  EXPECT_EQ(found("compaction"), std::set<int>{6});
+  EXPECT_EQ(found("pie PARAGRAPH warm"), std::set<int>{3});
+  NSFDbClose(db_);
+  db_ = 0;
+  EXPECT_EQ(integrityOf(path("ft.nsf")), "ok");
+  EXPECT_EQ(notesrt::store::DatabaseFile::checkFile(path("ft.nsf")), std::vector<std::string>{});
 }
 
 TEST_F(FullTextTest, AttachedTextFilesAreTheDocumentsText) {
