@@ -326,17 +326,17 @@ STATUS attachFile(NOTEHANDLE note, const char *itemName, WORD itemNameLength, co
   item.flags = ITEM_SUMMARY;
   item.typedValue = fileObjectValue(descriptor, fileName);
   open.record.unsavedObjects.reserve(open.record.unsavedObjects.size() + 1);
-  const size_t index = db::appendItem(open, std::move(item));
+  db::ItemList::Entry &appended = open.items.append(std::move(item));
   open.record.unsavedObjects.push_back(object.id());
   object.keep();
-  if (retItem) *retItem = db::itemBlockAt(note, open, index);
+  if (retItem) *retItem = db::itemBlockOf(note, open, appended);
   return NOERROR;
 }
 
 STATUS extractFile(NOTEHANDLE note, BLOCKID item, const char *fileName) {
   db::OpenNote &open = db::noteHandle(note);
   store::DatabaseFile &file = *db::databaseHandle(open.database).file;
-  const std::optional<FILE_OBJECT> found = fileObjectOf(open.record.items[db::itemIndexOf(note, open, item)]);
+  const std::optional<FILE_OBJECT> found = fileObjectOf(db::itemOfBlock(note, open, item).item);
   if (!found) return ERR_NOT_FILE_ATTACHMENT;
   if (fileName == nullptr) return ERR_BAD_PARAMETER;
   if (*fileName == '\0') return ERR_FILE_NOT_FOUND;
@@ -403,9 +403,9 @@ NOTESAPI STATUS NSFNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char *fi
 NOTESAPI STATUS NSFNoteDetachFile(NOTEHANDLE note, BLOCKID item) {
   return guarded([&]() -> STATUS {
     db::OpenNote &open = db::noteHandle(note);
-    const size_t index = db::itemIndexOf(note, open, item);
-    if (!fileObjectOf(open.record.items[index])) return ERR_NOT_FILE_ATTACHMENT;
-    db::eraseItem(open, index);
+    db::ItemList::Entry &entry = db::itemOfBlock(note, open, item);
+    if (!fileObjectOf(entry.item)) return ERR_NOT_FILE_ATTACHMENT;
+    open.items.erase(entry);
     return NOERROR;
   });
 }

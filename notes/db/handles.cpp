@@ -94,6 +94,8 @@ NOTEHANDLE addNote(DBHANDLE database, store::NoteRecord record) {
   OpenDatabase &owner = databaseHandle(database);
   auto note = std::make_unique<OpenNote>();
   note->database = database;
+  note->items.reset(std::move(record.items));
+  record.items.clear();
   note->record = std::move(record);
   owner.notes.reserve(owner.notes.size() + 1);
   const NOTEHANDLE handle = table().insert(Entry(std::move(note)));

@@ -18,6 +18,7 @@
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
 #include "notes/db/in_use_lock.h"
+#include "notes/db/item_list.h"
 #include "notes/store/database_file.h"
 #include "notes/store/sqlite_raii.h"
 
@@ -43,10 +44,10 @@ struct OpenDatabase {
 
 struct OpenNote {
   DBHANDLE database = 0;
+  // The header and the unsaved objects. Its items are held in `items` while
+  // the note is open, and lent back to it only for a save (note_calls.cpp).
   store::NoteRecord record;
-  // Block numbers of record.items, index for index, given out lazily by the
-  // item calls (note_items.cpp); items appended meanwhile get theirs later.
-  std::vector<DWORD> itemBlocks;
+  ItemList items;
 };
 
 // Frees the objects attached through note and never saved (attachments.cpp);
@@ -81,6 +82,8 @@ void closeDatabase(DBHANDLE handle);
 // Whether this process holds a handle to the file (device, inode).
 bool isOpenHere(dev_t device, ino_t inode);
 
+// Registers a note read or created through database handle `database`; its
+// items move into the note's item list.
 NOTEHANDLE addNote(DBHANDLE database, store::NoteRecord record);
 // The note of a live note handle; throws ERR_BAD_NOTEHANDLE.
 OpenNote &noteHandle(NOTEHANDLE handle);

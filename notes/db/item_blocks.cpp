@@ -30,7 +30,7 @@ store::StoredItem *valueOfNoteBlock(const BLOCKID &block, bool *isNotePool) {
     std::lock_guard<std::recursive_mutex> lock(apiMutex());
     OpenNote &note = noteHandle(block.pool);
     *isNotePool = true;
-    return &note.record.items[itemIndexOf(block.pool, note, block, true)];
+    return &itemOfBlock(block.pool, note, block, true).item;
   } catch (...) {
     return nullptr;
   }
@@ -38,53 +38,23 @@ store::StoredItem *valueOfNoteBlock(const BLOCKID &block, bool *isNotePool) {
 
 }  // namespace
 
-std::vector<DWORD> &blocksOf(OpenNote &note) {
-  std::vector<DWORD> &blocks = note.itemBlocks;
-  // Only the item calls remove items, and they keep both lists in step; a
-  // shorter item list means they were replaced wholesale, so renumber.
-  if (blocks.size() > note.record.items.size()) blocks.clear();
-  while (blocks.size() < note.record.items.size()) blocks.push_back(nextBlockNumber());
-  return blocks;
-}
-
-size_t itemIndexOf(NOTEHANDLE handle, OpenNote &note, const BLOCKID &block, bool valueBlock) {
+ItemList::Entry &itemOfBlock(NOTEHANDLE handle, OpenNote &note, const BLOCKID &block, bool valueBlock) {
   const bool isValue = (block.block & kValueBlockBit) != 0;
   if (block.pool != handle || isValue != valueBlock || block.spare != 0) store::fail(ERR_BAD_BLOCKID);
-  const std::vector<DWORD> &blocks = blocksOf(note);
-  const auto found = std::ranges::find(blocks, block.block & ~kValueBlockBit);
-  if (found == blocks.end()) store::fail(ERR_BAD_BLOCKID);
-  return static_cast<size_t>(found - blocks.begin());
+  ItemList::Entry *item = note.items.byBlock(block.block & ~kValueBlockBit);
+  if (item == nullptr) store::fail(ERR_BAD_BLOCKID);
+  return *item;
 }
 
-BLOCKID itemBlockAt(NOTEHANDLE handle, OpenNote &note, size_t index) {
-  return BLOCKID{handle, 0, blocksOf(note).at(index)};
+BLOCKID itemBlockOf(NOTEHANDLE handle, OpenNote &note, ItemList::Entry &item) {
+  if (item.block() == 0) note.items.setBlock(item, nextBlockNumber());
+  return BLOCKID{handle, 0, item.block()};
 }
 
-BLOCKID valueBlockAt(NOTEHANDLE handle, OpenNote &note, size_t index) {
-  return BLOCKID{handle, 0, blocksOf(note).at(index) | kValueBlockBit};
-}
-
-size_t appendItem(OpenNote &note, store::StoredItem item) {
-  blocksOf(note);
-  // Room first, so that the block list cannot fail to grow once the item is
-  // in; grown geometrically, since reserving one more each time copies the
-  // whole list on every append.
-  std::vector<DWORD> &blocks = note.itemBlocks;
-  if (blocks.size() == blocks.capacity()) blocks.reserve(std::max<size_t>(16, 2 * blocks.size()));
-  note.record.items.push_back(std::move(item));
-  note.itemBlocks.push_back(nextBlockNumber());
-  return note.record.items.size() - 1;
-}
-
-void eraseItem(OpenNote &note, size_t index) {
-  std::vector<DWORD> &blocks = blocksOf(note);
-  note.record.items.erase(note.record.items.begin() + static_cast<std::ptrdiff_t>(index));
-  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-bool sameItemName(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+BLOCKID valueBlockOf(NOTEHANDLE handle, OpenNote &note, ItemList::Entry &item) {
+  BLOCKID block = itemBlockOf(handle, note, item);
+  block.block |= kValueBlockBit;
+  return block;
 }
 
 void requireItemName(const char *name, WORD length) {

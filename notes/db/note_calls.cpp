@@ -84,7 +84,7 @@ NOTESAPI STATUS NSFItemAppend(NOTEHANDLE note, WORD flags, const char *name, WOR
     db::OpenNote &open = db::noteHandle(note);
     if (name == nullptr || nameLength == 0 || nameLength > kMaxItemName) return ERR_BAD_ITEM_NAME;
     if (value == nullptr && valueLength != 0) return ERR_BAD_PARAMETER;
-    open.record.items.push_back(store::makeItem(
+    open.items.append(store::makeItem(
         std::string_view(name, nameLength), flags, type,
         std::string_view(static_cast<const char *>(value), valueLength)));
     return NOERROR;
@@ -95,7 +95,7 @@ NOTESAPI STATUS NSFItemScan(NOTEHANDLE note, NSFITEMSCANPROC callback, void *con
   return guarded([&]() -> STATUS {
     if (callback == nullptr) return ERR_BAD_PARAMETER;
     // A copy: the callback may call back into the runtime (even close the note).
-    const std::vector<store::StoredItem> items = db::noteHandle(note).record.items;
+    const std::vector<store::StoredItem> items = db::noteHandle(note).items.copyAll();
     for (const store::StoredItem &item : items) {
       const STATUS status = callback(0, item.flags, item.name.data(), static_cast<WORD>(item.name.size()),
                                      item.typedValue.data(), static_cast<DWORD>(item.typedValue.size()), context);
@@ -109,8 +109,19 @@ NOTESAPI STATUS NSFNoteUpdate(NOTEHANDLE note, WORD updateFlags) {
   return guarded([&] {
     db::OpenNote &open = db::noteHandle(note);
     db::OpenDatabase &database = db::databaseHandle(open.database);
-    db::requireSave(database, open.record);
-    database.file->saveNote(open.record, updateFlags);
+    // The items are lent to the record for the save, which reads and writes
+    // them as a vector; a save leaves their number and order as they were.
+    open.record.items = open.items.takeAll();
+    try {
+      db::requireSave(database, open.record);
+      database.file->saveNote(open.record, updateFlags);
+    } catch (...) {
+      open.items.giveBack(std::move(open.record.items));
+      open.record.items.clear();
+      throw;
+    }
+    open.items.giveBack(std::move(open.record.items));
+    open.record.items.clear();
     return NOERROR;
   });
 }

@@ -19,7 +19,6 @@ using namespace notesrt;
 // A name to look for: nameLength 0 means any item.
 struct NameFilter {
   std::optional<std::string_view> name;
-  bool matches(const store::StoredItem &item) const { return !name || db::sameItemName(*name, item.name); }
 };
 
 NameFilter filterOf(const char *name, WORD nameLength) {
@@ -28,24 +27,28 @@ NameFilter filterOf(const char *name, WORD nameLength) {
   return NameFilter{std::string_view(name, nameLength)};
 }
 
-void describe(NOTEHANDLE handle, db::OpenNote &note, size_t index, BLOCKID *retItem, WORD *retType,
+void describe(NOTEHANDLE handle, db::OpenNote &note, db::ItemList::Entry &entry, BLOCKID *retItem, WORD *retType,
               BLOCKID *retValue, DWORD *retValueLength) {
-  const store::StoredItem &item = note.record.items[index];
-  if (retItem) *retItem = db::itemBlockAt(handle, note, index);
+  const store::StoredItem &item = entry.item;
+  if (retItem) *retItem = db::itemBlockOf(handle, note, entry);
   if (retType) *retType = item.type();
-  if (retValue) *retValue = db::valueBlockAt(handle, note, index);
+  if (retValue) *retValue = db::valueBlockOf(handle, note, entry);
   if (retValueLength) *retValueLength = static_cast<DWORD>(item.typedValue.size());
 }
 
-STATUS findFrom(NOTEHANDLE handle, db::OpenNote &note, size_t start, const NameFilter &filter, BLOCKID *retItem,
-                WORD *retType, BLOCKID *retValue, DWORD *retValueLength) {
-  const std::vector<store::StoredItem> &items = note.record.items;
-  for (size_t index = start; index < items.size(); ++index)
-    if (filter.matches(items[index])) {
-      describe(handle, note, index, retItem, retType, retValue, retValueLength);
-      return NOERROR;
-    }
-  return ERR_ITEM_NOT_FOUND;
+// The first item the filter takes: the first of the note, or the first after
+// `after` when it is given.
+db::ItemList::Entry *findFrom(db::OpenNote &note, const db::ItemList::Entry *after, const NameFilter &filter) {
+  db::ItemList &items = note.items;
+  if (!filter.name) return after == nullptr ? items.first() : items.next(*after);
+  return after == nullptr ? items.firstNamed(*filter.name) : items.nextNamed(*after, *filter.name);
+}
+
+STATUS found(NOTEHANDLE handle, db::OpenNote &note, db::ItemList::Entry *entry, BLOCKID *retItem, WORD *retType,
+             BLOCKID *retValue, DWORD *retValueLength) {
+  if (entry == nullptr) return ERR_ITEM_NOT_FOUND;
+  describe(handle, note, *entry, retItem, retType, retValue, retValueLength);
+  return NOERROR;
 }
 
 // The bytes a value block (of a note or a memory pool) holds, copied.
@@ -53,7 +56,7 @@ std::string bytesOfBlock(const BLOCKID &value, DWORD length) {
   if (value.pool == NULLHANDLE) fail(ERR_BAD_PARAMETER);
   try {
     db::OpenNote &source = db::noteHandle(value.pool);
-    const store::StoredItem &item = source.record.items[db::itemIndexOf(value.pool, source, value, true)];
+    const store::StoredItem &item = db::itemOfBlock(value.pool, source, value, true).item;
     if (length != item.typedValue.size()) fail(ERR_BAD_PARAMETER);
     return item.typedValue;
   } catch (const store::StoreError &error) {
@@ -75,7 +78,8 @@ NOTESAPI STATUS NSFItemInfo(NOTEHANDLE note, const char *name, WORD nameLength, 
                             BLOCKID *retValue, DWORD *retValueLength) {
   return guarded([&] {
     db::OpenNote &open = db::noteHandle(note);
-    return findFrom(note, open, 0, filterOf(name, nameLength), retItem, retType, retValue, retValueLength);
+    const NameFilter filter = filterOf(name, nameLength);
+    return found(note, open, findFrom(open, nullptr, filter), retItem, retType, retValue, retValueLength);
   });
 }
 
@@ -84,8 +88,8 @@ NOTESAPI STATUS NSFItemInfoNext(NOTEHANDLE note, BLOCKID previousItem, const cha
   return guarded([&] {
     db::OpenNote &open = db::noteHandle(note);
     const NameFilter filter = filterOf(name, nameLength);
-    const size_t previous = db::itemIndexOf(note, open, previousItem);
-    return findFrom(note, open, previous + 1, filter, retItem, retType, retValue, retValueLength);
+    const db::ItemList::Entry &previous = db::itemOfBlock(note, open, previousItem);
+    return found(note, open, findFrom(open, &previous, filter), retItem, retType, retValue, retValueLength);
   });
 }
 
@@ -94,16 +98,16 @@ NOTESAPI STATUS NSFItemQuery(NOTEHANDLE note, BLOCKID item, char *retName, WORD 
                              DWORD *retValueLength) {
   return guarded([&]() -> STATUS {
     db::OpenNote &open = db::noteHandle(note);
-    const size_t index = db::itemIndexOf(note, open, item);
-    const store::StoredItem &found = open.record.items[index];
+    db::ItemList::Entry &entry = db::itemOfBlock(note, open, item);
+    const store::StoredItem &queried = entry.item;
     if (retName) {
-      if (nameBufferLength <= found.name.size()) return ERR_BAD_PARAMETER;
-      std::memcpy(retName, found.name.data(), found.name.size());
-      retName[found.name.size()] = '\0';
+      if (nameBufferLength <= queried.name.size()) return ERR_BAD_PARAMETER;
+      std::memcpy(retName, queried.name.data(), queried.name.size());
+      retName[queried.name.size()] = '\0';
     }
-    if (retNameLength) *retNameLength = static_cast<WORD>(found.name.size());
-    if (retFlags) *retFlags = found.flags;
-    describe(note, open, index, nullptr, retType, retValue, retValueLength);
+    if (retNameLength) *retNameLength = static_cast<WORD>(queried.name.size());
+    if (retFlags) *retFlags = queried.flags;
+    describe(note, open, entry, nullptr, retType, retValue, retValueLength);
     return NOERROR;
   });
 }
@@ -112,21 +116,17 @@ NOTESAPI STATUS NSFItemDelete(NOTEHANDLE note, const char *name, WORD nameLength
   return guarded([&]() -> STATUS {
     db::OpenNote &open = db::noteHandle(note);
     db::requireItemName(name, nameLength);
-    const NameFilter filter{std::string_view(name, nameLength)};
-    const std::vector<store::StoredItem> &items = open.record.items;
-    for (size_t index = 0; index < items.size(); ++index)
-      if (filter.matches(items[index])) {
-        db::eraseItem(open, index);
-        return NOERROR;
-      }
-    return ERR_ITEM_NOT_FOUND;
+    db::ItemList::Entry *first = open.items.firstNamed(std::string_view(name, nameLength));
+    if (first == nullptr) return ERR_ITEM_NOT_FOUND;
+    open.items.erase(*first);
+    return NOERROR;
   });
 }
 
 NOTESAPI STATUS NSFItemDeleteByBLOCKID(NOTEHANDLE note, BLOCKID item) {
   return guarded([&] {
     db::OpenNote &open = db::noteHandle(note);
-    db::eraseItem(open, db::itemIndexOf(note, open, item));
+    open.items.erase(db::itemOfBlock(note, open, item));
     return NOERROR;
   });
 }
@@ -143,8 +143,8 @@ NOTESAPI STATUS NSFItemAppendByBLOCKID(NOTEHANDLE note, WORD flags, const char *
     item.typedValue = bytesOfBlock(value, valueLength);
     // bytesOfBlock may have looked up another note; this one is still valid
     // (nothing was closed), and its items are only now changed.
-    const size_t index = db::appendItem(open, std::move(item));
-    if (retItem) *retItem = db::itemBlockAt(note, open, index);
+    db::ItemList::Entry &appended = open.items.append(std::move(item));
+    if (retItem) *retItem = db::itemBlockOf(note, open, appended);
     return NOERROR;
   });
 }

@@ -137,7 +137,7 @@ STATUS scanItem(WORD, WORD itemFlags, const char *name, WORD nameLength, const v
     }
     std::string key = fieldKey(itemName);
     if (const auto found = lists->index->find(key); found != lists->index->end()) {
-      LNField *existing = found->second;
+      LNField *existing = found->second.field;
       // Segments of one rich-text field and values of one user-data field.
       if ((type == TYPE_COMPOSITE || type == TYPE_USERDATA) && existing->type() == type)
         existing->appendValue(std::move(raw));
@@ -146,8 +146,14 @@ STATUS scanItem(WORD, WORD itemFlags, const char *name, WORD nameLength, const v
     auto field = std::make_unique<LNField>(itemName, type, itemFlags);
     field->appendValue(std::move(raw));
     LNField *kept = field.get();
-    lists->index->emplace(std::move(key), kept);
-    lists->fields->append(std::move(field));
+    const auto indexed = lists->index->emplace(std::move(key), LNDoc::IndexedField{kept, nullptr}).first;
+    try {
+      lists->fields->append(std::move(field));
+    } catch (...) {
+      lists->index->erase(indexed);
+      throw;
+    }
+    indexed->second.node = lists->fields->currentNode();
     return NOERROR;
   } catch (const std::bad_alloc &) {
     return ERR_MEMORY;
@@ -295,7 +301,7 @@ LNObject *LNDoc::attachment(uint32_t n) {
 LNField *LNDoc::findField(std::string_view name) {
   if (ensureLoaded() != 0) return nullptr;
   const auto found = fieldIndex_.find(fieldKey(name));
-  return found != fieldIndex_.end() ? found->second : nullptr;
+  return found != fieldIndex_.end() ? found->second.field : nullptr;
 }
 
 int32_t LNDoc::addField(LNField &field) {
@@ -336,8 +342,14 @@ int32_t LNDoc::addField(LNField &field) {
     return status;
   }
   auto kept = std::make_unique<LNField>(field);
-  fieldIndex_.emplace(std::move(key), kept.get());
-  fields_.append(std::move(kept));
+  const auto indexed = fieldIndex_.emplace(std::move(key), IndexedField{kept.get(), nullptr}).first;
+  try {
+    fields_.append(std::move(kept));
+  } catch (...) {
+    fieldIndex_.erase(indexed);
+    throw;
+  }
+  indexed->second.node = fields_.currentNode();
   return 0;
 }
 
@@ -369,9 +381,7 @@ int32_t LNDoc::deleteField(std::string_view name) {
     return found;
   }
   if (const auto indexed = fieldIndex_.find(fieldKey(name)); indexed != fieldIndex_.end()) {
-    // The list's own search finds the node to unlink; the index names the field.
-    const LNField probe(name, 0, 0);
-    if (fields_.find(probe) != 0) fields_.removeCurrent();
+    fields_.remove(indexed->second.node);
     fieldIndex_.erase(indexed);
   }
   return 0;

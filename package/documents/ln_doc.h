@@ -42,8 +42,13 @@ inline constexpr size_t kObjectWritePiece = 60000;
 // was. Copying is disabled: the object owns its note handle.
 class LNDoc : public LNListElement {
  public:
+  // A field of the field list and its place there.
+  struct IndexedField {
+    LNField *field;
+    LNLList::Node *node;
+  };
   // Field name (ASCII letters folded) to the field of that name in the list.
-  using FieldIndex = std::unordered_map<std::string, LNField *>;
+  using FieldIndex = std::unordered_map<std::string, IndexedField>;
 
   LNDoc() = default;
   // Binds the database (as bindDatabase; a failure leaves the document
@@ -178,8 +183,9 @@ class LNDoc : public LNListElement {
   bool hasNoteId_ = false;
   LNLList fields_;       // LNField and its typed subclasses
   // The fields of fields_ by name with ASCII letters folded (a loaded note
-  // keeps one field per name), so that loading, adding and finding a field
-  // costs the same however many fields the document has.
+  // keeps one field per name), with their places in the list, so that
+  // loading, adding, finding and deleting a field costs the same however many
+  // fields the document has.
   FieldIndex fieldIndex_;
   LNLList attachments_;  // LNObject
   bool newDocument_ = false;

@@ -7,14 +7,36 @@
 
 namespace talvorin {
 
+struct LNLList::Node {
+  Node *next = nullptr;
+  Node *previous = nullptr;
+  std::unique_ptr<LNListElement> element;
+};
+
 LNLList::~LNLList() { removeAll(); }
+
+uint32_t LNLList::position() const {
+  if (!positionKnown_) recountPosition();
+  return position_;
+}
+
+void LNLList::recountPosition() const {
+  uint32_t at = 0;
+  for (const Node *node = first_; node != nullptr; node = node->next) {
+    ++at;
+    if (node == cursor_) break;
+  }
+  position_ = cursor_ == nullptr ? 0 : at;
+  positionKnown_ = true;
+}
 
 bool LNLList::goTo(uint32_t n) {
   if (n == 0 || n > count_) return false;
-  // Walk from whichever known node is nearest: first, cursor or last.
+  // Walk from whichever known node is nearest: first, cursor or last (the
+  // cursor only when its position is known).
   Node *node = first_;
   uint32_t at = 1;
-  const uint32_t fromCursor = n > position_ ? n - position_ : position_ - n;
+  const uint32_t fromCursor = !positionKnown_ ? count_ : n > position_ ? n - position_ : position_ - n;
   if (count_ - n < n - 1 && count_ - n < fromCursor) {
     node = last_;
     at = count_;
@@ -32,6 +54,7 @@ bool LNLList::goTo(uint32_t n) {
   }
   cursor_ = node;
   position_ = n;
+  positionKnown_ = true;
   return true;
 }
 
@@ -61,6 +84,7 @@ void LNLList::link(Node *node, Node *before, Node *after, uint32_t at) {
   ++count_;
   cursor_ = node;
   position_ = at;
+  positionKnown_ = true;
 }
 
 void LNLList::append(std::unique_ptr<LNListElement> element) {
@@ -76,7 +100,7 @@ void LNLList::insertAfter(std::unique_ptr<LNListElement> element) {
   }
   Node *node = new Node;
   node->element = std::move(element);
-  link(node, cursor_, cursor_->next, position_ + 1);
+  link(node, cursor_, cursor_->next, position() + 1);
 }
 
 void LNLList::insertBefore(std::unique_ptr<LNListElement> element) {
@@ -86,7 +110,7 @@ void LNLList::insertBefore(std::unique_ptr<LNListElement> element) {
   }
   Node *node = new Node;
   node->element = std::move(element);
-  link(node, cursor_->previous, cursor_, position_);
+  link(node, cursor_->previous, cursor_, position());
 }
 
 bool LNLList::replaceCurrent(std::unique_ptr<LNListElement> element) {
@@ -95,21 +119,36 @@ bool LNLList::replaceCurrent(std::unique_ptr<LNListElement> element) {
   return true;
 }
 
-bool LNLList::removeCurrent() {
-  if (cursor_ == nullptr) return false;
-  Node *node = cursor_;
+void LNLList::unlink(Node *node) {
   if (node->previous != nullptr) node->previous->next = node->next;
   else first_ = node->next;
   if (node->next != nullptr) node->next->previous = node->previous;
   else last_ = node->previous;
   --count_;
   if (node->next != nullptr) {
-    cursor_ = node->next;  // same position: the next node moved up
+    cursor_ = node->next;  // the next node moved up into the removed one's place
   } else {
     cursor_ = node->previous;
     position_ = count_;
+    positionKnown_ = true;
   }
   delete node;
+}
+
+bool LNLList::removeCurrent() {
+  if (cursor_ == nullptr) return false;
+  // Same position when a next node moves up (known or not, as before).
+  unlink(cursor_);
+  return true;
+}
+
+bool LNLList::remove(Node *node) {
+  if (node == nullptr) return false;
+  if (node == cursor_) return removeCurrent();
+  // The removed node's place is not counted: the cursor's position is known
+  // again when it is needed, or when the removed node was the last.
+  positionKnown_ = false;
+  unlink(node);
   return true;
 }
 
@@ -122,6 +161,7 @@ void LNLList::removeAll() {
   }
   first_ = last_ = cursor_ = nullptr;
   count_ = position_ = 0;
+  positionKnown_ = true;
 }
 
 uint32_t LNLList::find(const LNListElement &probe) {
@@ -130,6 +170,7 @@ uint32_t LNLList::find(const LNListElement &probe) {
     if (node->element != nullptr && node->element->equals(probe)) {
       cursor_ = node;
       position_ = at;
+      positionKnown_ = true;
       return at;
     }
   }

@@ -29,6 +29,10 @@ class LNListElement {
 // Copying is disabled: a list owns what it holds.
 class LNLList : public LNListElement {
  public:
+  // One element's place in the list, as currentNode gives it; it stays valid
+  // while that element is in the list.
+  struct Node;
+
   LNLList() = default;
   ~LNLList() override;
   LNLList(const LNLList &) = delete;
@@ -36,7 +40,7 @@ class LNLList : public LNListElement {
 
   uint32_t count() const { return count_; }
   // 1-based position of the cursor; 0 when the list is empty.
-  uint32_t position() const { return position_; }
+  uint32_t position() const;
 
   // Moves the cursor to position n. Returns false, cursor unchanged, when n is
   // 0 or beyond the count.
@@ -70,24 +74,34 @@ class LNLList : public LNListElement {
   // Destroys every element; the list is empty afterwards.
   void removeAll();
 
+  // The place of the element under the cursor; nullptr when the list is empty.
+  Node *currentNode() const { return cursor_; }
+  // Destroys the element at node (a place in this list) without walking the
+  // list: the cursor is left as removeCurrent would leave it with the cursor
+  // on that element. False, nothing removed, for a null node.
+  bool remove(Node *node);
+
   // Walks from the first node and stops at the first element whose equals
   // accepts probe: the cursor is left there and its position returned. Returns
   // 0, cursor unchanged, when no element accepts it.
   uint32_t find(const LNListElement &probe);
 
  private:
-  struct Node {
-    Node *next = nullptr;
-    Node *previous = nullptr;
-    std::unique_ptr<LNListElement> element;
-  };
-
   // Links node between before and after (either may be null) and puts the
   // cursor on it at position at.
   void link(Node *node, Node *before, Node *after, uint32_t at);
+  // Unlinks and destroys node, leaving the cursor on the node after it (or
+  // the one before when it was the last).
+  void unlink(Node *node);
+  // Counts the cursor's position again when a removal elsewhere left it
+  // unknown.
+  void recountPosition() const;
 
   uint32_t count_ = 0;
-  uint32_t position_ = 0;
+  // Valid while positionKnown_; a removal away from the cursor leaves it
+  // unknown until it is needed, so that removing costs the same anywhere.
+  mutable uint32_t position_ = 0;
+  mutable bool positionKnown_ = true;
   Node *cursor_ = nullptr;
   Node *first_ = nullptr;
   Node *last_ = nullptr;
