@@ -7,7 +7,6 @@
 
 #include "notes/api/note.h"
 #include "package/core/error_context.h"
-#include "package/core/flag_names.h"
 #include "package/core/rexx_variables.h"
 #include "package/documents/item_values.h"
 
@@ -89,7 +88,7 @@ int32_t readKeyStem(const std::string &stem, SearchKey *key) {
     std::string typeText;
     int32_t type = 0;
     if (varString(typeName.c_str(), false, nullptr, &typeText) != 0 ||
-        parseFlagList(kFieldTypeFlags, typeText.c_str(), &type) != 0)
+        parseItemType(typeText.c_str(), &type) != 0)
       return failed(typeName);
     uint16_t dataType = 0;
     std::string data;

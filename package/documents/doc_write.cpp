@@ -94,13 +94,13 @@ int32_t readRequiredFlags(const std::string &name, const FlagTable &table, int32
   return 0;
 }
 
-// The data type of an entry: a flag list of FIELD_TYPE_FLAGS that names a
-// type. One made only of blanks and tabs is refused as an unset one is
-// (rather than read as type 0, which would drop the entry unnoticed).
+// The data type of an entry: one name of FIELD_TYPE_FLAGS (parseItemType).
+// One made only of blanks and tabs is refused as an unset one is (rather than
+// read as type 0, which would drop the entry unnoticed).
 int32_t readEntryType(const std::string &name, int32_t *type) {
   static const ParseConversion parse = [](const char *text, int32_t *value) -> int {
     if (text[std::strspn(text, " \t")] == '\0') return kReadNoValue;
-    return parseFlagList(kFieldTypeFlags, text, value);
+    return parseItemType(text, value);
   };
   return varConverted(name.c_str(), false, 0, parse, type) == 0 ? 0 : kStepFailed;
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "package/core/error_context.h"
+#include "package/core/flag_names.h"
+#include "package/core/flag_tables.h"
 #include "package/core/rexx_variables.h"
 #include "package/documents/ln_object.h"
 #include "package/documents/ln_range_field.h"
@@ -436,6 +438,22 @@ const ItemForm *formOf(uint16_t type) {
 }
 
 }  // namespace
+
+int parseItemType(const char *text, int32_t *type) {
+  constexpr const char *kSeparators = " \t";
+  const size_t first = std::strspn(text, kSeparators);
+  const size_t end = first + std::strcspn(text + first, kSeparators);
+  if (text[end + std::strspn(text + end, kSeparators)] != '\0') {
+    addErrorText(text);
+    addErrorText("Data type must be one name");
+    addErrorText(kFieldTypeFlags.parseMessage);
+    return 1;
+  }
+  int32_t parsed = 0;
+  if (parseFlagList(kFieldTypeFlags, text, &parsed) != 0) return 1;
+  *type = parsed;
+  return 0;
+}
 
 const char *itemTypeName(uint16_t type) {
   const ItemForm *form = formOf(type);

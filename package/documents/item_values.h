@@ -19,6 +19,15 @@ namespace talvorin {
 // "TYPE_INVALID_OR_UNKNOWN" for a type without a name of its own.
 const char *itemTypeName(uint16_t type);
 
+// The data type that text names: one name of FIELD_TYPE_FLAGS, in any letter
+// case, blanks and tabs around it allowed; an empty or blank text gives 0, as
+// the flag list parser does. Returns 0, or 1 after the texts: for two or more
+// names (whose values would be OR-ed into another type: TYPE_TEXT and
+// TYPE_NUMBER make TYPE_USERID) the text, "Data type must be one name" and
+// "Error getting FIELD_TYPE_FLAGS"; for a name the table does not have, the
+// flag list parser's texts. *type is written only on success.
+int parseItemType(const char *text, int32_t *type);
+
 // Whether readItemValue has a reader for type: text, text list, number,
 // number range, time, time range, rich text, object, document-reference list,
 // user data, user ID. Callers skip entries of any other type.
