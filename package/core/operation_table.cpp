@@ -7,6 +7,7 @@
 #include "package/admin/utility_operations.h"
 #include "package/core/session.h"
 #include "package/databases/database_operations.h"
+#include "package/databases/fulltext_operations.h"
 #include "package/databases/search_operations.h"
 #include "package/documents/document_operations.h"
 #include "package/timedate/timedate_operations.h"
@@ -27,6 +28,10 @@ constexpr OperationEntry kOperations[] = {
     {"DATABASEDELETE", opDatabaseDelete},
     {"DATABASEDELETIONS", opDatabaseDeletions},
     {"DATABASEFIND", opDatabaseFind},
+    {"DATABASEFTINDEX", opDatabaseFTIndex},
+    {"DATABASEFTINDEXDELETE", opDatabaseFTIndexDelete},
+    {"DATABASEFTINDEXTIME", opDatabaseFTIndexTime},
+    {"DATABASEFTSEARCH", opDatabaseFTSearch},
     {"DATABASEINFOSET", opDatabaseInfoSet},
     {"DATABASELOCATEBYREPLICAID", opDatabaseLocateByReplicaId},
     {"DATABASEOPEN", opDatabaseOpen},
