@@ -6,12 +6,14 @@
 # flat as N grows (linear work); "xK" is the time per field against the
 # smallest size's. The first read also pays Regina's creation of the stem's
 # variables, which grows with their number; the second read sets existing
-# variables.
-# Usage: bench/documents/run_wide.sh [BUILD_DIR] [N ...]
+# variables. With REPEAT=R each size runs R times and each column shows its
+# best time, which keeps other load on the machine out of the figures.
+# Usage: [REPEAT=R] bench/documents/run_wide.sh [BUILD_DIR] [N ...]
 set -eu
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 sizes=${*:-2500 10000 40000}
+repeat=${REPEAT:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 stage="$build/stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
@@ -19,10 +21,17 @@ printf '%8s %8s %8s %8s %8s %8s   %-15s %-15s %-15s %-15s %-15s\n' fields write-
   write/field read/field again/field update/field delete/field
 base=
 for n in $sizes; do
-  data=$(mktemp -d)
-  line=$(cd "$data" && NOTES_DATA="$data" LD_LIBRARY_PATH="$stage/lib" PATH="$stage/bin:$PATH" \
-         regina "$here/wide_doc_bench.rexx" "$n")
-  rm -rf "$data"
+  line=
+  run=0
+  while [ "$run" -lt "$repeat" ]; do
+    data=$(mktemp -d)
+    this=$(cd "$data" && NOTES_DATA="$data" LD_LIBRARY_PATH="$stage/lib" PATH="$stage/bin:$PATH" \
+           regina "$here/wide_doc_bench.rexx" "$n")
+    rm -rf "$data"
+    line=$(echo "$this" "$line" | awk '{ printf "%s", $1; for (i = 2; i <= 6; ++i)
+             printf " %s", (NF > 6 && $(i + 6) < $i ? $(i + 6) : $i); print "" }')
+    run=$((run + 1))
+  done
   [ -z "$base" ] && base=$line
   echo "$line" "$base" | awk '
     function per(t, b, bn) { p = t / $1; q = b / bn; return sprintf("%6.1f us x%-5.1f", p * 1e6, (q > 0 ? p / q : 0)) }
