@@ -21,13 +21,17 @@ struct Registration {
   std::set<std::string> stopWords;
 };
 
+// Both live until the process ends and are never destroyed: connections that
+// are still open when a process exits without closing them are closed by
+// destructors that may run after this file's, and their tokenizers'
+// destroy callbacks still reach the registry.
 std::mutex &registryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto *mutex = new std::mutex;
+  return *mutex;
 }
 std::map<sqlite3 *, Registration *> &registry() {
-  static std::map<sqlite3 *, Registration *> connections;
-  return connections;
+  static auto *connections = new std::map<sqlite3 *, Registration *>;
+  return *connections;
 }
 
 struct Instance {
