@@ -1,9 +1,9 @@
 // nsfinspect: looks into a Notes data directory and its databases. Lists the
 // databases with titles and replica IDs, shows one database's information, its
 // notes with their items as text, its access control list, its views and a
-// view's entries, and checks databases' integrity. It only reads (unless
-// "view --update" asks it to bring an index up to date); rendering values is
-// item_text.cpp's. Usage: docs/tools/nsfinspect.md.
+// view's entries, checks databases' integrity, and builds and searches their
+// full-text indexes. It only reads (unless "view --update" or "ft-index" asks
+// it to bring an index up to date); rendering values is item_text.cpp's. Usage: docs/tools/nsfinspect.md.
 #include <strings.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "notes/api/acl.h"
+#include "notes/api/fulltext.h"
 #include "notes/api/identity.h"
 #include "notes/api/memory.h"
 #include "notes/api/note.h"
@@ -44,6 +45,10 @@ constexpr const char *kUsage =
     "                                   a text key on the first sorted column; --update: bring the\n"
     "                                   index up to date first, which writes to the file)\n"
     "  check DATABASE...                integrity check (exit 0: sound, 1: problems found)\n"
+    "  ft-index DATABASE [--reindex] [--stem] [--case] [--psw] [--stop FILE]\n"
+    "                                   build or update the full-text index (writes to the file)\n"
+    "  ft-search DATABASE QUERY [--date] [--ascend] [--limit N]\n"
+    "                                   full-text search: NOTEIDs and scores, best first\n"
     "Paths are relative to the data directory (NOTES_DATA or NOTES.INI's Directory=).\n";
 
 std::string statusText(STATUS status) {
@@ -528,6 +533,60 @@ int check(const std::vector<std::string> &paths) {
   return result;
 }
 
+int ftIndex(const std::string &path, WORD options, const std::string &stopFile) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  FT_INDEX_STATS stats{};
+  if (STATUS status = FTIndex(db.handle(), options, stopFile.empty() ? nullptr : stopFile.c_str(), &stats))
+    return failed("full-text index", status);
+  TIMEDATE when{};
+  FTGetLastIndexTime(db.handle(), &when);
+  std::printf("Documents added:    %u\n", stats.DocsAdded);
+  std::printf("Documents updated:  %u\n", stats.DocsUpdated);
+  std::printf("Documents deleted:  %u\n", stats.DocsDeleted);
+  std::printf("Bytes indexed:      %u\n", stats.BytesIndexed);
+  std::printf("Index time:         %s\n", timeText(when).c_str());
+  return 0;
+}
+
+int ftSearch(const std::string &path, const std::string &query, DWORD options, WORD limit) {
+  Database db(path);
+  if (db.status() != NOERROR) return failed(path, db.status());
+  DHANDLE search = NULLHANDLE;
+  if (STATUS status = FTOpenSearch(&search)) return failed("search", status);
+  DWORD count = 0;
+  DHANDLE results = NULLHANDLE;
+  const STATUS status = FTSearch(db.handle(), search, NULLHANDLE, query.c_str(), options | FT_SEARCH_SCORES, limit,
+                                 NULLHANDLE, &count, &results);
+  if (status != NOERROR) {
+    char where[256];
+    FTGetQueryError(search, where, sizeof where);
+    FTCloseSearch(search);
+    failed("full-text search", status);
+    if (where[0] != '\0') std::fprintf(stderr, "nsfinspect: %s\n", where);
+    return 2;
+  }
+  FTCloseSearch(search);
+  if (results == NULLHANDLE) {
+    std::printf("No document matches.\n");
+    return 0;
+  }
+  const auto *p = static_cast<const unsigned char *>(OSLock(results));
+  FT_SEARCH_RESULTS header{};
+  std::memcpy(&header, p, sizeof header);
+  std::printf("%-8s  %s\n", "NOTEID", "SCORE");
+  for (DWORD i = 0; i < header.NumHits; ++i) {
+    NOTEID id = 0;
+    std::memcpy(&id, p + sizeof header + 4u * i, 4);
+    const unsigned score = (header.Flags & FT_RESULTS_SCORES) ? p[sizeof header + 4u * header.NumHits + i] : 0;
+    std::printf("%-8u  %u\n", id, score);
+  }
+  std::printf("%u documents\n", header.NumHits);
+  OSUnlock(results);
+  OSMemFree(results);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -573,6 +632,37 @@ int main(int argc, char **argv) {
     else std::fputs(kUsage, stderr);
   } else if (command == "check" && !rest.empty()) {
     result = check(rest);
+  } else if (command == "ft-index" && !rest.empty()) {
+    WORD options = 0;
+    std::string stopFile;
+    bool understood = true;
+    for (size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == "--reindex") options |= FT_INDEX_REINDEX;
+      else if (rest[i] == "--stem") options |= FT_INDEX_STEM_INDEX;
+      else if (rest[i] == "--case") options |= FT_INDEX_CASE_SENS;
+      else if (rest[i] == "--psw") options |= FT_INDEX_PSW;
+      else if (rest[i] == "--stop" && i + 1 < rest.size()) stopFile = rest[++i];
+      else understood = false;
+    }
+    // Without options the index keeps the ones it has.
+    if (options == 0) options = FT_INDEX_AUTOOPTIONS;
+    if (understood) result = ftIndex(rest[0], options, stopFile);
+    else std::fputs(kUsage, stderr);
+  } else if (command == "ft-search" && rest.size() >= 2) {
+    DWORD options = 0;
+    long limit = 0;
+    bool understood = true;
+    for (size_t i = 2; i < rest.size(); ++i) {
+      if (rest[i] == "--date") options |= FT_SEARCH_SORT_DATE;
+      else if (rest[i] == "--ascend") options |= FT_SEARCH_SORT_ASCEND;
+      else if (rest[i] == "--limit" && i + 1 < rest.size()) {
+        char *end = nullptr;
+        limit = std::strtol(rest[++i].c_str(), &end, 10);
+        if (*end != '\0' || limit < 0 || limit > 65535) understood = false;
+      } else understood = false;
+    }
+    if (understood) result = ftSearch(rest[0], rest[1], options, static_cast<WORD>(limit));
+    else std::fputs(kUsage, stderr);
   } else {
     std::fputs(kUsage, stderr);
   }
