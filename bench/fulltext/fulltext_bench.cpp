@@ -7,7 +7,14 @@
 //      field queries) through FTSearch against the same queries as
 //      SELECT rowid, rank ... MATCH ... ORDER BY rank on the raw table;
 //   3. FTIndex after 100 changed documents, and with none changed.
-// Usage: fulltext_bench [DOCUMENTS]   (default 10000; the reference run is 100000)
+// Usage: fulltext_bench [DOCUMENTS] [--keep DIRECTORY]
+//          (default 10000 documents; the reference run is 100000)
+//        fulltext_bench --raw-queries DIRECTORY
+// --keep builds in DIRECTORY and leaves there the indexed bench.nsf, the raw
+// table raw.db and queries.txt (kind, query, FTS5 expression; tab-separated)
+// for the REXX half (fulltext_bench.rexx, run.sh), which times the queries
+// through ZEPHLINK and then calls --raw-queries for the raw FTS5 times of the
+// same queries: one line per query, kind, hits and milliseconds.
 // Prints times and ratios; it checks nothing (the tests do).
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,6 +24,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,11 +195,38 @@ void saveDocument(DBHANDLE db, const std::string &subject, const std::string &bo
 
 }  // namespace
 
+// The raw FTS5 half of the REXX comparison: the queries of queries.txt on raw.db.
+int rawQueries(const std::string &directory) {
+  sqlite3 *raw = nullptr;
+  check(sqlite3_open((directory + "/raw.db").c_str(), &raw) == SQLITE_OK, "sqlite3_open");
+  std::ifstream lines(directory + "/queries.txt");
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string kind, query, expression;
+    std::getline(fields, kind, '\t');
+    std::getline(fields, query, '\t');
+    std::getline(fields, expression, '\t');
+    size_t hits = 0;
+    const double seconds = rawQuery(raw, expression, &hits);
+    std::printf("%s\t%zu\t%.3f\n", kind.c_str(), hits, seconds * 1e3);
+  }
+  sqlite3_close(raw);
+  return 0;
+}
+
 int main(int argc, char **argv) {
-  const int documents = argc > 1 ? std::max(200, std::atoi(argv[1])) : 10000;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "--raw-queries") return rawQueries(args[1]);
+  std::string keep;
+  if (args.size() >= 2 && args[args.size() - 2] == "--keep") {
+    keep = args.back();
+    args.resize(args.size() - 2);
+  }
+  const int documents = !args.empty() ? std::max(200, std::atoi(args[0].c_str())) : 10000;
   char pattern[] = "/tmp/fulltext-bench.XXXXXX";
-  check(mkdtemp(pattern) != nullptr, "mkdtemp");
-  const std::string root = pattern;
+  if (keep.empty()) check(mkdtemp(pattern) != nullptr, "mkdtemp");
+  const std::string root = keep.empty() ? pattern : keep;
   setenv("NOTES_DATA", root.c_str(), 1);
   unsetenv("NOTES_INI");
   check(NotesInit() == NOERROR, "NotesInit");
@@ -238,6 +274,10 @@ int main(int argc, char **argv) {
   start = Clock::now();
   check(FTIndex(db, 0, nullptr, &stats) == NOERROR, "FTIndex (no change)");
   const double unchanged = secondsSince(start);
+  // The raw table takes the same changes (untimed), so that both halves of
+  // the REXX comparison search the same text.
+  sqlite3_stmt *rawUpdate = nullptr;
+  sqlite3_prepare_v2(raw, "UPDATE t SET body = ?2 WHERE rowid = ?1", -1, &rawUpdate, nullptr);
   std::mt19937 pick(7);
   for (int n = 0; n < 100; ++n) {
     const NOTEID id = static_cast<NOTEID>(4 * (1 + pick() % documents));
@@ -248,7 +288,12 @@ int main(int argc, char **argv) {
     NSFItemAppend(note, 0, "Body", 4, TYPE_TEXT, body.data(), static_cast<DWORD>(body.size()));
     check(NSFNoteUpdate(note, 0) == NOERROR, "NSFNoteUpdate");
     NSFNoteClose(note);
+    sqlite3_bind_int64(rawUpdate, 1, id);
+    sqlite3_bind_text(rawUpdate, 2, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(rawUpdate) == SQLITE_DONE, "raw update");
+    sqlite3_reset(rawUpdate);
   }
+  sqlite3_finalize(rawUpdate);
   start = Clock::now();
   check(FTIndex(db, 0, nullptr, &stats) == NOERROR, "FTIndex (100 changed)");
   const double incremental = secondsSince(start);
@@ -259,6 +304,12 @@ int main(int argc, char **argv) {
   sqlite3_close(raw);
   NSFDbClose(db);
   NotesTerm();
+  if (!keep.empty()) {
+    std::ofstream out(root + "/queries.txt");
+    for (const Query &query : queriesOf(corpus))
+      out << query.kind << '\t' << query.runtime << '\t' << query.fts5 << '\n';
+    return 0;
+  }
   std::system(("rm -rf '" + root + "'").c_str());
   return 0;
 }
