@@ -18,8 +18,13 @@ do while lines('queries.txt') > 0
   parse var line kind.n '09'x query.n '09'x .
 end
 call stream 'queries.txt', 'C', 'CLOSE'
-/* One search first, so that the worker and the file's pages are warm as in the C run. */
+/* One search first, so that the worker and the file's pages are warm as in
+   the C run. It also shows what the first search into a stem that does not
+   exist yet costs: the interpreter makes every variable anew. */
+call time 'R'
 call zephlink 'DatabaseFTSearch', db, query.1, 'hits'
+first = time('E')
+firstHits = hits.0
 do k = 1 to n
   call time 'R'
   do round = 1 to rounds
@@ -49,4 +54,6 @@ do k = 1 to n
 end
 say '20 queries through REXX, relay and worker (every hit into the stem):' format(totalRexx, , 1) 'ms;',
     'raw MATCH ... ORDER BY rank:' format(totalRaw, , 1) 'ms; ratio' format(totalRexx / max(totalRaw, 0.001), , 2)
+say 'the first search, into a new stem:' firstHits 'hits in' format(first * 1000, , 1) 'ms;',
+    'the same search again after DROP (mean of' rounds'):' format(ms.1, , 1) 'ms'
 exit 0
