@@ -22,10 +22,9 @@ void require(const acl::Access &access, Right right, bool namedAuthor = false) {
   if (STATUS refused = acl::refusal(access, right, namedAuthor)) store::fail(refused);
 }
 
-// The entries of an author item's value: one text, or each entry of a text
-// list (count, lengths, texts); a list that does not fit its length names
-// nobody.
-std::vector<std::string_view> authorEntries(const store::StoredItem &item) {
+}  // namespace
+
+std::vector<std::string_view> nameEntries(const store::StoredItem &item) {
   const std::string_view value = item.value();
   if (item.type() == TYPE_TEXT) return {value};
   if (item.type() != TYPE_TEXT_LIST || value.size() < 2) return {};
@@ -42,10 +41,12 @@ std::vector<std::string_view> authorEntries(const store::StoredItem &item) {
   return entries;
 }
 
+namespace {
+
 bool namedInAuthorItems(const std::vector<store::StoredItem> &items, const acl::Access &access) {
   for (const store::StoredItem &item : items) {
     if (!(item.flags & ITEM_READWRITERS)) continue;
-    for (std::string_view entry : authorEntries(item))
+    for (std::string_view entry : nameEntries(item))
       if (acl::namesAccess(access, entry)) return true;
   }
   return false;

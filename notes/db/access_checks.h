@@ -6,10 +6,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "notes/db/handles.h"
 
 namespace notesrt::db {
+
+// The names a names item holds (an author or readers item): its one text, or
+// each entry of its text list (count, lengths, texts); a list that does not
+// fit its length names nobody. The views point into item.
+std::vector<std::string_view> nameEntries(const store::StoredItem &item);
 
 // The canonical name of the ID the runtime runs under ("" when none is loaded).
 std::string currentIdName();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "notes/api/status.h"
+#include "notes/db/access_checks.h"
 #include "notes/fulltext/index_tables.h"
 #include "notes/fulltext/query_parser.h"
 #include "notes/fulltext/query_plan.h"
@@ -58,24 +59,6 @@ std::vector<std::string> expandWildcard(store::Connection &connection, const std
   return words;
 }
 
-// The entries of a names item: one text, or each entry of a text list.
-std::vector<std::string_view> entriesOf(const store::StoredItem &item) {
-  const std::string_view value = item.value();
-  if (item.type() == TYPE_TEXT) return {value};
-  if (item.type() != TYPE_TEXT_LIST || value.size() < 2) return {};
-  const size_t count = store::wordAt(value, 0);
-  size_t offset = 2 + 2 * count;
-  if (offset > value.size()) return {};
-  std::vector<std::string_view> entries;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t length = store::wordAt(value, 2 + 2 * i);
-    if (length > value.size() - offset) return {};
-    entries.push_back(value.substr(offset, length));
-    offset += length;
-  }
-  return entries;
-}
-
 // A document with Readers items may be read only by the names they (or its
 // author items) hold.
 bool readersAdmit(const store::NoteRecord &note, const acl::Access &access) {
@@ -83,7 +66,7 @@ bool readersAdmit(const store::NoteRecord &note, const acl::Access &access) {
   for (const store::StoredItem &item : note.items) {
     if (!(item.flags & (ITEM_READERS | ITEM_READWRITERS))) continue;
     if (item.flags & ITEM_READERS) restricted = true;
-    for (std::string_view entry : entriesOf(item))
+    for (std::string_view entry : db::nameEntries(item))
       if (acl::namesAccess(access, entry)) return true;
   }
   return !restricted;
