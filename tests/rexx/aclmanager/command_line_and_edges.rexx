@@ -173,15 +173,3 @@ numbers: procedure
     found = delword(found, wordpos(low, found), 1)
   end
   return strip(sorted)
-
-/* A NOTES.INI value of a case's data directory. */
-iniValue: procedure
-  parse arg case, name
-  file = case'/notes.ini'
-  value = '(none)'
-  do while lines(file) > 0
-    parse value linein(file) with key '=' rest
-    if translate(key) == translate(name) then value = rest
-  end
-  call stream file, 'c', 'close'
-  return value

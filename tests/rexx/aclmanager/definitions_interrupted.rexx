@@ -125,15 +125,3 @@ definitionOfBig: procedure expose bigText
   bad = bad + expect(label 'no other documents of big.nsf', found.0, 174)
   call zephlink 'DatabaseClose', mgr
   return bad
-
-/* A NOTES.INI value of a case's data directory. */
-iniValue: procedure
-  parse arg case, name
-  file = case'/notes.ini'
-  value = '(none)'
-  do while lines(file) > 0
-    parse value linein(file) with key '=' rest
-    if translate(key) == translate(name) then value = rest
-  end
-  call stream file, 'c', 'close'
-  return value

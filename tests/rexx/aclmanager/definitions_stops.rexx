@@ -93,15 +93,3 @@ call zephlink 'NotesTerm'
 if fails > 0 then exit 1
 say 'ok'
 exit 0
-
-/* A NOTES.INI value of a case's data directory. */
-iniValue: procedure
-  parse arg case, name
-  file = case'/notes.ini'
-  value = '(none)'
-  do while lines(file) > 0
-    parse value linein(file) with key '=' rest
-    if translate(key) == translate(name) then value = rest
-  end
-  call stream file, 'c', 'close'
-  return value
