@@ -13,7 +13,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test builds only (TALVORIN_WERROR); demo and user builds keep going.
 WERROR ?= OFF
 test test-sanitized: WERROR = ON
-PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev binutils cmake make g++ googletest libgtest-dev libgmock-dev \
+PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev libsodium-dev pkg-config binutils cmake make g++ googletest libgtest-dev libgmock-dev \
            clang libclang-rt-14-dev
 
 .PHONY: demo test test-sanitized setup build install clean

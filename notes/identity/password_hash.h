@@ -1,5 +1,5 @@
-// The password hash of ID files: SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256
-// (RFC 6234, 2104, 8018), a salted slow hash so that an ID file never holds a
+// The password hash of ID files: SHA-256, HMAC-SHA-256 (libsodium's) and
+// PBKDF2-HMAC-SHA-256 (RFC 8018), a salted slow hash so that an ID file never holds a
 // password, and a comparison that takes the same time for every mismatch.
 // Pure functions, thread-safe. The file format is id_file.h's.
 #pragma once
