@@ -16,12 +16,6 @@
 namespace talvorin::testing {
 namespace {
 
-RexxEnvironment stageEnvironment() {
-  RexxEnvironment environment;
-  environment.stage = TALVORIN_STAGE_DIR;
-  return environment;
-}
-
 std::string program(const std::string &body) {
   return "call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'\n" + body;
 }

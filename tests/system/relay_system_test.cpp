@@ -21,12 +21,6 @@
 namespace talvorin::testing {
 namespace {
 
-RexxEnvironment stageEnvironment() {
-  RexxEnvironment environment;
-  environment.stage = TALVORIN_STAGE_DIR;
-  return environment;
-}
-
 RexxEnvironment echoEnvironment() {
   RexxEnvironment environment = stageEnvironment();
   environment.pathFirst = {ECHO_WORKER_DIR};

@@ -20,6 +20,15 @@ struct RexxEnvironment {
   bool stageBinOnPath = true;
 };
 
+#ifdef TALVORIN_STAGE_DIR
+// The environment of a program run against the stage install of the build.
+inline RexxEnvironment stageEnvironment() {
+  RexxEnvironment environment;
+  environment.stage = TALVORIN_STAGE_DIR;
+  return environment;
+}
+#endif
+
 class RexxProcess {
  public:
   RexxProcess(const std::string &program, const RexxEnvironment &environment);

@@ -34,19 +34,6 @@ class SharedStop {
   std::atomic<int> *flag_;
 };
 
-pid_t spawn(const std::function<int()> &body) {
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Saves notes of a few KB until stopped, closing and opening its handle now
 // and then (the last handle to close moves the log into the file).
 int writeUntilStopped(const SharedStop &stop, int reopenEvery) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -151,6 +154,21 @@ inline TIMEDATE wildcard() {
   TIMEDATE t;
   t.Innards[0] = t.Innards[1] = 0xFFFFFFFFu;
   return t;
+}
+
+// Runs body in a child process; the child ends with body's result as exit code.
+inline pid_t spawn(const std::function<int()> &body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+// The child's exit code; 128 + the signal that ended it; -1 when it cannot be waited for.
+inline int exitCodeOf(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace storetest

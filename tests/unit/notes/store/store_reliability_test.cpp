@@ -58,20 +58,6 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
-// Runs body in a child process; the child ends with body's result as exit code.
-pid_t spawn(const std::function<int()> &body) {
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class StoreReliabilityTest : public DataDirectoryTest {
  protected:
   void TearDown() override {
