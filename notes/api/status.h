@@ -100,6 +100,7 @@
 #define ERR_ENV_NAME_INVALID (PKG_MISC + 0x63)    /* a NOTES.INI variable name that cannot be written */
 #define ERR_ENV_VALUE_INVALID (PKG_MISC + 0x64)   /* a value with a line end, or longer than MAXENVVALUE */
 #define ERR_CONSOLE_NOT_LOCAL (PKG_MISC + 0x65)   /* a console command for a server that is not this one */
+#define ERR_DIRECTORY_ENTRY_EXISTS (PKG_MISC + 0x66) /* the directory holds a document of that form and name */
 
 /* ID files and the current identity (PKG_BSAFE). */
 #define ERR_ID_NOT_FOUND (PKG_BSAFE + 1)    /* no ID file at that path */

@@ -97,6 +97,7 @@ constexpr StatusText kStatusTexts[] = {
     {ERR_ENV_NAME_INVALID, "Invalid NOTES.INI variable name"},
     {ERR_ENV_VALUE_INVALID, "Invalid NOTES.INI variable value: too long, or holding a line end"},
     {ERR_CONSOLE_NOT_LOCAL, "Unable to reach the server console: only the local server (ServerName in NOTES.INI) answers"},
+    {ERR_DIRECTORY_ENTRY_EXISTS, "The directory already holds a document of that kind and name"},
     {ERR_FORMULA_COMPILATION, "Formula compilation error"},
     {ERR_FORMULA_UNKNOWN_FUNCTION, "No @function of that name exists"},
     {ERR_FORMULA_ARGUMENT_COUNT, "Wrong number of arguments for @function"},
