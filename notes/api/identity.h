@@ -35,6 +35,22 @@ typedef struct {
  * than KFM_ui_GetUserInfo. */
 NOTESAPI STATUS SECKFMUserInfo(WORD function, char *retName, LICENSEID *retLicense);
 
+/* How far the ID the runtime runs under is vouched for, and whether this
+ * server vouches for any. *retCertified (null: not wanted) is TRUE when the ID
+ * holds a certificate chain that was verified when it was taken into use, up
+ * to an organization certifier that this server trusts (the organization at
+ * the root of the server ID's chain; any organization when the server has no
+ * certifier); FALSE for an ID file of the earlier format, which holds no
+ * certificate. retOrganization (MAXUSERNAME + 1 bytes, null: not wanted)
+ * receives the canonical name of that organization certifier ("O=Acme"), ""
+ * when not certified. *retServerHasCertifier (null: not wanted) is TRUE when
+ * the ID that NOTES.INI ServerKeyFileName named at NotesInit is certified, or
+ * names a file that exists but cannot be verified (then nothing is trusted):
+ * through this server's server paths an uncertified ID then gets no more than
+ * -Default- access, whatever name it claims. Returns 0; ERR_NOT_INITIALIZED
+ * before NotesInit. Thread-safe. */
+NOTESAPI STATUS SECKFMGetCertification(BOOL *retCertified, char *retOrganization, BOOL *retServerHasCertifier);
+
 /* What an ID file tells without its password. */
 typedef struct {
   WORD Type;                    /* KFM_IDFILE_TYPE_ */

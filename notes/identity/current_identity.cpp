@@ -99,3 +99,11 @@ NOTESAPI STATUS SECKFMUserInfo(WORD function, char *retName, LICENSEID *retLicen
   if (retLicense != nullptr) std::memcpy(retLicense->ID, current.license.data(), sizeof retLicense->ID);
   return NOERROR;
 }
+
+NOTESAPI STATUS SECKFMGetCertification(BOOL *retCertified, char *retOrganization, BOOL *retServerHasCertifier) {
+  if (!NotesIsInitialized()) return ERR_NOT_INITIALIZED;
+  if (retCertified != nullptr) *retCertified = 0;
+  if (retOrganization != nullptr) *retOrganization = '\0';
+  if (retServerHasCertifier != nullptr) *retServerHasCertifier = 0;
+  return NOERROR;
+}
