@@ -229,8 +229,8 @@ typedef struct __attribute__((packed)) {
  * modification time where the file system keeps none), ATTRIB_READONLY when the
  * owner may not write it. The item is named itemName (itemNameLength 0:
  * ATTACHMENT_ITEM_NAME; a null name with a length: ERR_BAD_ITEM_NAME). When
- * zlib cannot be loaded the bytes are stored uncompressed and Compression
- * says COMPRESS_NONE.
+ * compression is not available the bytes are stored uncompressed and
+ * Compression says COMPRESS_NONE.
  * *retItem (may be null) receives the new item block.
  * Failures: ERR_FILE_NOT_FOUND (also for an empty path), ERR_IS_DIRECTORY,
  * ERR_ACCESS_DENIED, ERR_FILE_IO (reading), ERR_BAD_PARAMETER (unknown

@@ -1,10 +1,9 @@
-// zlib for attachments, loaded with dlopen at first use so that the runtime
-// has no link-time dependency on it; the entry points are typed from zlib.h.
-// The streams carry zlib's own header and Adler-32 check, so damaged data is
-// found when it is expanded.
+// zlib for attachments, linked as a library. The streams carry zlib's own
+// header and Adler-32 check, so damaged data is found when it is expanded.
+// Tests can pretend zlib is missing to check the store's fallback (attachments
+// kept uncompressed, compressed ones refused with their status).
 #include "notes/db/compression.h"
 
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -20,44 +19,13 @@ namespace {
 
 constexpr size_t kOutputPiece = 256 * 1024;
 
-struct ZlibApi {
-  decltype(&::deflateInit2_) startDeflate = nullptr;
-  decltype(&::deflate) deflate = nullptr;
-  decltype(&::deflateEnd) deflateEnd = nullptr;
-  decltype(&::inflateInit_) startInflate = nullptr;
-  decltype(&::inflate) inflate = nullptr;
-  decltype(&::inflateEnd) inflateEnd = nullptr;
-  bool loaded = false;
-};
-
-template <class Fn>
-bool bind(void *library, const char *name, Fn *target) {
-  *target = reinterpret_cast<Fn>(dlsym(library, name));
-  return *target != nullptr;
-}
-
-// Loaded once; never unloaded.
-const ZlibApi &zlib() {
-  static const ZlibApi api = [] {
-    ZlibApi z;
-    void *library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return z;
-    z.loaded = bind(library, "deflateInit2_", &z.startDeflate) && bind(library, "deflate", &z.deflate) &&
-               bind(library, "deflateEnd", &z.deflateEnd) && bind(library, "inflateInit_", &z.startInflate) &&
-               bind(library, "inflate", &z.inflate) && bind(library, "inflateEnd", &z.inflateEnd);
-    return z;
-  }();
-  return api;
-}
-
 std::atomic<bool> &pretendMissing() {
   static std::atomic<bool> flag{false};
   return flag;
 }
 
-const ZlibApi &requireZlib() {
+void requireZlib() {
   if (!compressionAvailable()) store::fail(ERR_COMPRESSION_UNAVAILABLE);
-  return zlib();
 }
 
 }  // namespace
@@ -67,21 +35,20 @@ struct ZlibStream {
   bool deflating = false;
   std::string output = std::string(kOutputPiece, '\0');
   ~ZlibStream() {
-    if (deflating) zlib().deflateEnd(&z);
-    else zlib().inflateEnd(&z);
+    if (deflating) deflateEnd(&z);
+    else inflateEnd(&z);
   }
 };
 
-bool compressionAvailable() { return !pretendMissing() && zlib().loaded; }
+bool compressionAvailable() { return !pretendMissing(); }
 
 void setCompressionAvailableForTesting(bool available) { pretendMissing() = !available; }
 
 Compressor::Compressor(WORD compression) {
-  const ZlibApi &api = requireZlib();
+  requireZlib();
   auto stream = std::make_unique<ZlibStream>();
   const int strategy = compression == COMPRESS_HUFF ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
-  if (api.startDeflate(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, strategy, ZLIB_VERSION,
-                       static_cast<int>(sizeof(z_stream))) != Z_OK)
+  if (deflateInit2(&stream->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, strategy) != Z_OK)
     store::fail(ERR_MEMORY);
   stream->deflating = true;
   stream_ = std::move(stream);
@@ -98,7 +65,7 @@ void Compressor::feed(std::string_view input, bool finish, const ByteSink &sink)
   do {
     z.next_out = reinterpret_cast<Bytef *>(stream_->output.data());
     z.avail_out = static_cast<uInt>(stream_->output.size());
-    result = zlib().deflate(&z, flush);
+    result = ::deflate(&z, flush);
     if (result == Z_STREAM_ERROR) store::fail(ERR_MEMORY);
     const size_t produced = stream_->output.size() - z.avail_out;
     if (produced) sink(std::string_view(stream_->output.data(), produced));
@@ -106,9 +73,9 @@ void Compressor::feed(std::string_view input, bool finish, const ByteSink &sink)
 }
 
 Decompressor::Decompressor() {
-  const ZlibApi &api = requireZlib();
+  requireZlib();
   auto stream = std::make_unique<ZlibStream>();
-  if (api.startInflate(&stream->z, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK)
+  if (inflateInit(&stream->z) != Z_OK)
     store::fail(ERR_MEMORY);
   stream_ = std::move(stream);
 }
@@ -126,7 +93,7 @@ void Decompressor::feed(std::string_view input, const ByteSink &sink) {
   do {
     z.next_out = reinterpret_cast<Bytef *>(stream_->output.data());
     z.avail_out = static_cast<uInt>(stream_->output.size());
-    const int result = zlib().inflate(&z, Z_NO_FLUSH);
+    const int result = ::inflate(&z, Z_NO_FLUSH);
     if (result == Z_MEM_ERROR) store::fail(ERR_MEMORY);
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) store::fail(ERR_ATTACHMENT_DAMAGED);
     const size_t produced = stream_->output.size() - z.avail_out;

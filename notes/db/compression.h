@@ -1,7 +1,8 @@
 // Streaming compression of attachment data (COMPRESS_HUFF, COMPRESS_LZ1 of
 // item.h) as zlib streams, piece by piece so that a file is never whole in
-// memory. zlib is loaded at first use (libz.so.1); where it cannot be loaded,
-// attachments are stored uncompressed and compressed ones cannot be expanded.
+// memory. zlib is a link dependency of the runtime; when tests pretend it is
+// missing, attachments are stored uncompressed and compressed ones cannot be
+// expanded.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,7 @@ namespace notesrt::db {
 
 using ByteSink = std::function<void(std::string_view)>;
 
-// Whether zlib can be used in this process.
+// Whether zlib may be used (false only while a test pretends it is missing).
 bool compressionAvailable();
 // Tests: pretend zlib is missing (false) or use it again (true).
 void setCompressionAvailableForTesting(bool available);
