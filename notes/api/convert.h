@@ -2,8 +2,8 @@
  *
  * ConvertItemToComposite turns the value of a text item into a CD record
  * stream; ConvertItemToText turns the value of a rich-text (or text) item into
- * plain text wrapped at a line length. Both read the value from a block
- * (OSLockBlock: a memory handle and offset, or a value block of an open note)
+ * plain text wrapped at a line length. Both read the value from a block of a
+ * memory handle (item.h's BLOCKID: the handle as pool, a byte offset as block)
  * that begins with the 2-byte item type word, and hand back a new memory block
  * that the caller owns and frees with OSMemFree. They need no NotesInit, touch
  * no database and are thread-safe. docs/formats/rich-text.md shows the records
@@ -17,9 +17,9 @@
  *
  * Statuses: NOERROR; ERR_BAD_PARAMETER (a null output pointer, a value of
  * another item type, a length below 2, a style name longer than
- * MAXSTYLENAME); ERR_BAD_BLOCKID (the block cannot be locked, or the length
- * reaches beyond it); ERR_MEMORY, ERR_BAD_SIZE (a result beyond 64 MB),
- * ERR_TOO_MANY_HANDLES. On failure *retHandle is NULLHANDLE and *retLength 0. */
+ * MAXSTYLENAME, an offset and length that reach beyond the memory block);
+ * ERR_BAD_HANDLE (the pool is no memory handle); ERR_MEMORY, ERR_BAD_SIZE (a
+ * result beyond 64 MB), ERR_TOO_MANY_HANDLES. On failure *retHandle is NULLHANDLE and *retLength 0. */
 #ifndef NOTESRT_API_CONVERT_H
 #define NOTESRT_API_CONVERT_H
 
