@@ -1,14 +1,18 @@
-// The rights of the seven access levels as one table, the two entry flags
-// that take rights away, and what an author item must say for Author access.
-// The no-create and no-delete flags count at every level, so that a flag set
-// in the ACL is never left unchecked.
+// Which entries give an ID its access (its own, its groups', a wildcard's,
+// the default's), the rights of the seven access levels as one table, the two
+// entry flags that take rights away, and what an author item must say for
+// Author access. The no-create and no-delete flags count at every level, so
+// that a flag set in the ACL is never left unchecked.
 #include "notes/acl/access.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "notes/api/status.h"
 #include "notes/names/distinguished_name.h"
 #include "notes/core/text.h"
+#include "notes/directory/group_membership.h"
+#include "notes/server/server_access.h"
 
 namespace notesrt::acl {
 
@@ -67,18 +71,79 @@ constexpr RightRule kRightRules[] = {
 
 }  // namespace
 
-Access accessFor(const Acl &acl, const std::string &idName) {
-  const Entry &entry = acl.accessOf(idName);
+namespace {
+
+void addRoles(const Acl &acl, const Entry &entry, Access &access) {
+  for (size_t slot = 0; slot < kRoleCount; ++slot) {
+    const std::string &role = acl.roles()[slot];
+    if (!ACL_IS_PRIV_SET(entry.privileges, slot) || role.empty()) continue;
+    bool held = false;
+    for (const std::string &known : access.roles) held = held || equalIgnoringCase(known, role);
+    if (!held) access.roles.push_back(role);
+  }
+}
+
+WORD validLevel(WORD level) { return level <= ACL_LEVEL_MANAGER ? level : ACL_LEVEL_NOACCESS; }
+
+void takeEntry(const Acl &acl, const Entry &entry, Access &access) {
+  access.level = validLevel(entry.level);
+  access.flags = entry.flags;
+  addRoles(acl, entry, access);
+  access.entries.push_back(entry.name);
+}
+
+bool namesGroup(const Entry &entry, const std::vector<std::string> &groups) {
+  for (const std::string &group : groups)
+    if (sameName(entry.name, group)) return true;
+  return false;
+}
+
+}  // namespace
+
+Access resolveAccess(const Acl &acl, const std::string &idName, const Standing &standing) {
   Access access;
   std::string canonical;
   access.name = canonicalEntryName(idName, &canonical) == NOERROR ? canonical : idName;
-  access.level = entry.level <= ACL_LEVEL_MANAGER ? entry.level : ACL_LEVEL_NOACCESS;
-  access.flags = entry.flags;
-  for (size_t slot = 0; slot < kRoleCount; ++slot)
-    if (ACL_IS_PRIV_SET(entry.privileges, slot) && !acl.roles()[slot].empty())
-      access.roles.push_back(acl.roles()[slot]);
+  const std::vector<Entry> &entries = acl.entries();
+  const Entry &fallback = entries.front();
+  if (standing.heldToDefault || namesDefaultEntry(idName)) {
+    takeEntry(acl, fallback, access);
+    return access;
+  }
+  if (const Entry *own = acl.find(idName); own != nullptr && own != &fallback) {
+    takeEntry(acl, *own, access);
+    return access;
+  }
+
+  std::vector<const Entry *> groups;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (namesGroup(entries[i], standing.groups)) groups.push_back(&entries[i]);
+  if (!groups.empty()) {
+    WORD highest = ACL_LEVEL_NOACCESS;
+    for (const Entry *entry : groups) highest = std::max(highest, validLevel(entry->level));
+    WORD flags = 0xFFFF;
+    for (const Entry *entry : groups) {
+      if (validLevel(entry->level) == highest) flags &= entry->flags;
+      addRoles(acl, *entry, access);
+      access.entries.push_back(entry->name);
+    }
+    access.level = highest;
+    access.flags = flags;
+    return access;
+  }
+
+  const Entry *wildcard = nullptr;
+  size_t depth = 0;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (directory::wildcardMatches(entries[i].name, access.name) && directory::wildcardDepth(entries[i].name) > depth) {
+      wildcard = &entries[i];
+      depth = directory::wildcardDepth(entries[i].name);
+    }
+  takeEntry(acl, wildcard != nullptr ? *wildcard : fallback, access);
   return access;
 }
+
+Access accessFor(const Acl &acl, const std::string &idName) { return resolveAccess(acl, idName, serverStanding(idName)); }
 
 STATUS refusal(const Access &access, Right right, bool namedAuthor) {
   const LevelRights &rights = kLevelRights[access.level <= ACL_LEVEL_MANAGER ? access.level : 0];

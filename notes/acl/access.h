@@ -16,10 +16,36 @@ struct Access {
   std::string name;                // the ID's canonical name
   WORD level = ACL_LEVEL_NOACCESS;
   WORD flags = 0;
-  std::vector<std::string> roles;  // names of the role slots the entry holds
+  std::vector<std::string> roles;  // names of the role slots the entries held
+  // The entries that gave the access, as the ACL names them: the ID's own,
+  // the matching groups, one wildcard, or ACL_DEFAULT_NAME.
+  std::vector<std::string> entries;
 };
 
-// The access acl gives the ID idName: its own entry, else the default entry.
+// What is known of an ID besides its name, for taking its access from an ACL.
+struct Standing {
+  // The groups the ID belongs to (the directory's, nested groups included).
+  std::vector<std::string> groups;
+  // An uncertified ID through the server path of a server that has a
+  // certifier: whatever name it claims, it gets the -Default- entry only.
+  bool heldToDefault = false;
+};
+
+// The access acl gives the ID idName with standing, the first of these that
+// applies (docs/guide/04-access-control.md has the table of cases):
+//  1. held to default: the -Default- entry;
+//  2. an entry naming the ID itself;
+//  3. the entries naming groups the ID belongs to: the highest level among
+//     them; the roles of all of them joined; of the flags word, the bits that
+//     every entry at that highest level has (a right one of them gives is given);
+//  4. the wildcard entries ("*/OU=Sales/O=Acme") that match the name: the one
+//     with the longest organization path;
+//  5. the -Default- entry.
+Access resolveAccess(const Acl &acl, const std::string &idName, const Standing &standing);
+
+// The access acl gives the ID idName through a server path of the running
+// runtime: resolveAccess with the standing the server gives it (its groups
+// in the directory, whether it is held to -Default-; notes/server).
 Access accessFor(const Acl &acl, const std::string &idName);
 
 enum class Right {

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notes/api/notes_types.h"
-#include "notes/api/timedate.h"
+#include "notes/api/database.h"
 
 namespace notesrt::directory {
 

@@ -1,0 +1,42 @@
+// Which groups a name belongs to, worked out from the Group documents of a
+// directory taken as plain data: members named directly, groups that are
+// members of groups (followed to any depth, each group once, so cycles end),
+// and wildcard members ("*/OU=Sales/O=Acme") that match every name under their
+// organization path. Pure functions; reading the documents is the snapshot's.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace notesrt::directory {
+
+// One Group document: its names (the ListName entries) and its members, as stored.
+struct GroupRecord {
+  std::vector<std::string> names;
+  std::vector<std::string> members;
+};
+
+// Whether pattern is a wildcard name: its first component is "*" and at
+// least one component follows ("*/O=Acme"; a lone "*" is none).
+bool isWildcardName(std::string_view pattern);
+
+// Whether the wildcard pattern matches name: name (canonical or abbreviated)
+// has a common name and, below it, an organization path that ends with the
+// pattern's components after "*" (labels and case ignored as names compare):
+// "*/OU=Sales/O=Acme" matches "CN=Ann/OU=Sales/O=Acme" and
+// "CN=Bo/OU=East/OU=Sales/O=Acme", not "OU=Sales/O=Acme" nor "CN=Cy/O=Acme".
+bool wildcardMatches(std::string_view pattern, std::string_view name);
+
+// The number of components of a wildcard after "*": the larger, the more
+// specific. 0 for a name that is no wildcard.
+size_t wildcardDepth(std::string_view pattern);
+
+// The names of every group that name belongs to, directly or through other
+// groups, in the order found (breadth first, groups in the order given);
+// each group's names (all its ListName entries) once. A group is reached
+// through a member that is the same name as name or as a group already
+// reached, or through a wildcard member that matches name.
+std::vector<std::string> groupsContaining(const std::vector<GroupRecord> &groups, std::string_view name);
+
+}  // namespace notesrt::directory
