@@ -3,10 +3,15 @@
    manager database, and records there what it learns (new databases, the
    servers that hold them). All Notes work goes through ZEPHLINK; every step
    is logged as a numbered line on standard output (docs/guide/09-acl-manager.md).
-   Command line: [manager database [log level]]. */
-parse upper arg ACLManagerDb LogLevel .
+   Command line: [manager database [log level [DRYRUN]]]. A dry run reads
+   everything and changes nothing: it logs every change as a real run would,
+   and makes none (no ACL stored, no document written or deleted, no NOTES.INI
+   value kept; the manager database's views are not read, as reading them
+   brings their indexes up to date in the file). */
+parse upper arg ACLManagerDb LogLevel RunMode .
 if ACLManagerDb = '' then ACLManagerDb = 'ACLDEMO'
 if LogLevel = '' | \datatype(LogLevel, 'N') then LogLevel = 0
+DryRun = RunMode == 'DRYRUN'
 
 version = '1.03b'
 MainViewName = '$ByReplica'
@@ -14,8 +19,15 @@ EntryViewName = '$EntriesByUniqueId'
 ServerName = 'not defined'
 CommonGlobals = 'SIGL DbId. DbId GlobalHelpStem. ACLManDbId. ACLManDbId ' ||,
                 'DocStem. DocStem QRMIndex QRMError LogLevel ZEPHLINK_last_error.'
+/* The run's own: the dry-run switch, the dry run's copy of the definitions'
+   Database documents, and the progress line (on standard error). */
+CommonGlobals = CommonGlobals 'DryRun DryDefinitions. Progress.'
 drop DbId. GlobalHelpStem. ACLManDbId. DocStem. ZEPHLINK_last_error.
 drop CurrentACL. DefinedACL. listDatabaseDb. DbDoc. uniqueIdsMade. EntryView. EntryPos.
+drop DryDefinitions. Progress.
+/* korvante says whether standard error is a terminal: only then is progress shown. */
+Progress.show = value('KORVANTE_PROGRESS', , 'ENVIRONMENT') == '1'
+Progress.width = 0
 DbId = ''
 ACLManDbId = ''
 QRMIndex = 0
@@ -35,6 +47,7 @@ QRMError = 'NotesInit'
 call zephlink 'NotesInit', 'QUIET'
 if result <> 0 then signal ErrorExit
 call log 8000, 'ACL MANAGER VERSION 'version' ('date()'; 'time()')'
+if DryRun then call log 8000, 'dry run: changes are logged, none is made'
 
 call FindServerName
 call log 8000, 'on Server: ' ServerName
@@ -47,7 +60,11 @@ if result <> 0 then do
   signal term
 end
 
-call readEntryView EntryViewName
+if DryRun then do
+  EntryView.0 = -1
+  call readDryDefinitions
+end
+else call readEntryView EntryViewName
 
 call log 1000, 'reading database information on server'
 QRMError = 'Main, DatabaseFind'
@@ -59,6 +76,7 @@ end
 call log 1000, 'Found 'DatabasesOnServer.0' databases on server'
 
 do dbNr = 1 to DatabasesOnServer.0
+  call showProgress dbNr - 1, DatabasesOnServer.0
   ListedName = DatabasesOnServer.dbNr
   FileName = translate(ListedName)
   call log 1000, 'opening 'FileName
@@ -99,6 +117,7 @@ do dbNr = 1 to DatabasesOnServer.0
     if result <> 0 then signal ErrorExit
   end
 end
+call showProgress DatabasesOnServer.0, DatabasesOnServer.0, 'done'
 
 call log 1000, 'closing 'ACLManagerDb
 QRMError = 'Main, DatabaseClose'
@@ -229,8 +248,10 @@ FindServerName: procedure expose (CommonGlobals) ServerName keyFileSwitched User
     call zephlink 'EnvironmentVariableGet', 'KeyFileName', 'UserIDFile'
     if result <> 0 then signal ErrorExit
     ServerIDFile = UserIDFile
-    call zephlink 'EnvironmentVariableSet', 'ServerKeyFileName', ServerIDFile
-    if result <> 0 then signal ErrorExit
+    if \DryRun then do
+      call zephlink 'EnvironmentVariableSet', 'ServerKeyFileName', ServerIDFile
+      if result <> 0 then signal ErrorExit
+    end
   end
   call log 1000, 'Current ID File:'UserIDFile
   call log 8000, 'Using ID File:  'ServerIDFile
@@ -285,31 +306,11 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
   SearchKey.0 = 1
   SearchKey.1.1 = 'TYPE_TEXT'
   SearchKey.1.2 = SwapReplId(DbId.2.1)
-  /* The key lookup alone answers the usual cases (none, one); only several
-     definitions need the view read whole, to take them in view order. */
-  call zephlink 'DatabaseSearchByView', ACLManDbId, viewName, 'SearchKey', 'firstId', 'hitNum'
-  if result = 1028 then if \viewMissing() then return 0
-  if result <> 0 then do
-    call showError
-    return -1
+  select
+    when DryRun then listed = dryDefinitionNotes(viewName, SearchKey.1.2)
+    otherwise listed = viewDefinitionNotes(viewName)
   end
-  if hitNum = 1 then do
-    found.1 = firstId
-    indexSpot = 1
-  end
-  else do
-    call zephlink 'DatabaseView', ACLManDbId, viewName, 'ViewStem', '', 'SearchKey', 'indexSpot', 'hitNum',,
-                  'FIND_CASE_INSENSITIVE'
-    if result = 1028 then if \viewMissing() then return 0
-    if result <> 0 then do
-      call showError
-      return -1
-    end
-    if hitNum = 0 | indexSpot = 0 then return 0
-    do p = indexSpot to indexSpot + hitNum - 1
-      found.p = ViewStem.p
-    end
-  end
+  if listed <= 0 then return listed
   cut = 0
   do p = indexSpot to indexSpot + hitNum - 1
     drop DocStem.
@@ -340,6 +341,110 @@ readDefinedACLsForDB: procedure expose (CommonGlobals) listDatabaseDb.
   end
   return listDatabaseDb.0
 
+/* The note IDs of the definitions of the key (SearchKey.) in found.indexSpot
+   to found.(indexSpot + hitNum - 1), in view order. Returns 1; 0 when there
+   are none; -1 when the view cannot be read. The key lookup alone answers
+   the usual cases (none, one); only several definitions need the view read
+   whole, to take them in view order. */
+viewDefinitionNotes: procedure expose (CommonGlobals) SearchKey. found. indexSpot hitNum
+  parse arg viewName
+  call zephlink 'DatabaseSearchByView', ACLManDbId, viewName, 'SearchKey', 'firstId', 'hitNum'
+  if result = 1028 then if \viewMissing() then return 0
+  if result <> 0 then do
+    call showError
+    return -1
+  end
+  if hitNum = 1 then do
+    found.1 = firstId
+    indexSpot = 1
+    return 1
+  end
+  call zephlink 'DatabaseView', ACLManDbId, viewName, 'ViewStem', '', 'SearchKey', 'indexSpot', 'hitNum',,
+                'FIND_CASE_INSENSITIVE'
+  if result = 1028 then if \viewMissing() then return 0
+  if result <> 0 then do
+    call showError
+    return -1
+  end
+  if hitNum = 0 | indexSpot = 0 then return 0
+  do p = indexSpot to indexSpot + hitNum - 1
+    found.p = ViewStem.p
+  end
+  return 1
+
+/* The same from the dry run's copy of the Database documents (readDryDefinitions). */
+dryDefinitionNotes: procedure expose (CommonGlobals) found. indexSpot hitNum
+  parse arg viewName, replicaText
+  if wordpos(translate(viewName), DryDefinitions.0) = 0 then return -1
+  key = translate(replicaText)
+  if symbol('DryDefinitions.1.key.0') \== 'VAR' then return 0
+  hitNum = DryDefinitions.1.key.0
+  indexSpot = 1
+  do p = 1 to hitNum
+    found.p = DryDefinitions.1.key.p
+  end
+  return hitNum > 0
+
+/* The dry run reads no view of the manager database (reading one brings its
+   index up to date, which writes to the file). It takes the Database
+   documents by a formula search instead, once: DryDefinitions.0 the views the
+   database has (their names in capitals); DryDefinitions.1.R.0 and .1.R.k the
+   note IDs of the definitions of replica ID text R (in capitals) in the order
+   of $ByReplica (by unique ID, without regard to letter case);
+   DryDefinitions.2.U.0 and .2.U.k those of unique ID U, as $UniqueId has them. */
+readDryDefinitions: procedure expose (CommonGlobals)
+  DryDefinitions.0 = ''
+  call zephlink 'DatabaseSearch', ACLManDbId, 'views', '', '', 'DOC_CLASS_VIEW'
+  if result = 0 then
+    do v = 1 to views.0
+      drop DocStem.
+      call zephlink 'DocRead', ACLManDbId, views.v, 'DocStem'
+      if result <> 0 then iterate
+      call getItemFromDocStem '$TITLE'
+      if QRMIndex = 0 | GlobalHelpStem.0 = 0 then iterate
+      names = translate(GlobalHelpStem.1, ' ', '|')
+      DryDefinitions.0 = DryDefinitions.0 translate(names)
+    end
+  ZEPHLINK_last_error.0 = 0
+  QRMError = 'readDryDefinitions, DatabaseSearch'
+  call zephlink 'DatabaseSearch', ACLManDbId, 'found', 'SELECT Form = "Database"', '', 'Doc_CLASS_DATA'
+  if result <> 0 then do
+    call log 9000, 'readDryDefinitions, DatabaseSearch'
+    call showError
+    DryDefinitions.0 = ''
+    return
+  end
+  do d = 1 to found.0
+    drop DocStem.
+    call zephlink 'DocRead', ACLManDbId, found.d, 'DocStem'
+    if result <> 0 then do
+      call showError
+      iterate
+    end
+    call getItemFromDocStem 'ReplicaId'
+    key = ''
+    if GlobalHelpStem.0 > 0 then key = translate(strip(GlobalHelpStem.1))
+    call getItemFromDocStem 'UniqueId'
+    unique = ''
+    if GlobalHelpStem.0 > 0 then unique = translate(strip(GlobalHelpStem.1))
+    if symbol('DryDefinitions.1.key.0') \== 'VAR' then DryDefinitions.1.key.0 = 0
+    n = DryDefinitions.1.key.0 + 1
+    do at = n - 1 to 1 by -1 while DryDefinitions.1.key.at.1 >> unique
+      next = at + 1
+      DryDefinitions.1.key.next = DryDefinitions.1.key.at
+      DryDefinitions.1.key.next.1 = DryDefinitions.1.key.at.1
+    end
+    at = at + 1
+    DryDefinitions.1.key.at = found.d
+    DryDefinitions.1.key.at.1 = unique
+    DryDefinitions.1.key.0 = n
+    if symbol('DryDefinitions.2.unique.0') \== 'VAR' then DryDefinitions.2.unique.0 = 0
+    n = DryDefinitions.2.unique.0 + 1
+    DryDefinitions.2.unique.n = found.d
+    DryDefinitions.2.unique.0 = n
+  end
+  return
+
 /* 1 when the Database document in DocStem carries the mark of a definition
    still being recorded: a field Incomplete of "YES". */
 isIncomplete: procedure expose (CommonGlobals)
@@ -361,14 +466,16 @@ removeDefinition: procedure expose (CommonGlobals)
     return 0
   end
   do d = 1 to DocId.0
-    call zephlink 'DocDelete', ACLManDbId, DocId.d
+    if DryRun then result = 0
+    else call zephlink 'DocDelete', ACLManDbId, DocId.d
     if result <> 0 then do
       call log 9000, 'removeDefinition, DocDelete'
       call showError
       return 0
     end
   end
-  call zephlink 'DocDelete', ACLManDbId, noteId
+  if DryRun then result = 0
+  else call zephlink 'DocDelete', ACLManDbId, noteId
   if result <> 0 then do
     call log 9000, 'removeDefinition, DocDelete'
     call showError
@@ -463,7 +570,8 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos.
     DocStem.2.k.2 = 'TYPE_NUMBER'
     DocStem.2.k.3 = n
     DocStem.2.k.5 = 'UPDATE'
-    call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+    if DryRun then result = 0
+    else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
     if result <> 0 then do
       call log 9000, 'getDefinedACL, DocWrite (update Doc in input db)'
       call showError
@@ -662,7 +770,7 @@ formulaString: procedure
 /* 1 when the current and the defined ACL are equal; otherwise 0, after
    logging the first difference. Entries are matched by name without regard
    to letter case, as the ACL matches them. */
-IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel
+IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel Progress.
   if CurrentACL.2.0 \= DefinedACL.2.0 then do
     call log 1100, 'number of groups not equal'
     return 0
@@ -701,7 +809,8 @@ putServerIntoList: procedure expose (CommonGlobals)
   vstem.0 = 1
   vstem.1.1 = 'TYPE_TEXT'
   vstem.1.2 = uniqueId
-  call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'vstem', 'DocId', 'hitnum'
+  if DryRun then call dryDefinitionDocument uniqueId
+  else call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'vstem', 'DocId', 'hitnum'
   if result <> 0 then do
     call log 9000, 'putServerIntoList, DatabaseSearchByView'
     call showError
@@ -735,12 +844,24 @@ putServerIntoList: procedure expose (CommonGlobals)
   DocStem.2.k.3.0 = count
   DocStem.2.k.2 = 'TYPE_TEXT_LIST'
   DocStem.2.k.5 = 'UPDATE'
-  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+  if DryRun then result = 0
+  else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
   if result <> 0 then do
     call log 9000, 'putServerIntoList, DocWrite'
     call showError
   end
   return
+
+/* The dry run's lookup of a Database document by unique ID, as the key
+   search of $UniqueId answers it: DocId the first one and hitnum their
+   number (exposed from the caller); result 0, or 1028 when there is none. */
+dryDefinitionDocument: procedure expose (CommonGlobals) DocId hitnum
+  unique = translate(strip(arg(1)))
+  if wordpos('$UNIQUEID', DryDefinitions.0) = 0 then return 1028
+  if symbol('DryDefinitions.2.unique.0') \== 'VAR' then return 1028
+  DocId = DryDefinitions.2.unique.1
+  hitnum = DryDefinitions.2.unique.0
+  return 0
 
 /* Replaces the open database's ACL by the defined one, in one store: the
    current entries go (the default entry is changed, not removed), the defined
@@ -798,7 +919,8 @@ SetACL: procedure expose (CommonGlobals) DefinedACL.
   do n = 1 to DefinedACL.1.0
     ACLRoles.n = DefinedACL.1.n
   end
-  call zephlink 'DatabaseACLSet', DbId, 'ACLRoles', 'ACLSet'
+  if DryRun then result = 0
+  else call zephlink 'DatabaseACLSet', DbId, 'ACLRoles', 'ACLSet'
   if result <> 0 then do
     call log 9000, 'SetACL, DatabaseACLSet (set real ACL)'
     call log 9000, 'list of groups'
@@ -849,7 +971,8 @@ completeDefinition: procedure expose (CommonGlobals) DbDoc.
   DocStem.2.1.1 = 'Incomplete'
   DocStem.2.1.2 = 'TYPE_TEXT'
   DocStem.2.1.5 = 'DELETE'
-  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
+  if DryRun then result = 0
+  else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'UPDATE'
   if result = 0 then return 1
   call log 9000, 'completeDefinition, DocWrite'
   call showError
@@ -885,7 +1008,8 @@ createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
     DocStem.2.k.3.w = word(flags, w)
   end
   call addItem 'Incomplete', 'TYPE_TEXT', 'YES'
-  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if DryRun then result = 0
+  else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result <> 0 then do
     call log 9000, 'createNewDatabaseEntry, DocWrite'
     call showError
@@ -909,7 +1033,8 @@ newUniqueId: procedure expose (CommonGlobals) uniqueIdsMade.
       key.0 = 1
       key.1.1 = 'TYPE_TEXT'
       key.1.2 = candidate
-      call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'key', 'noteId'
+      if DryRun then call dryDefinitionDocument candidate
+      else call zephlink 'DatabaseSearchByView', ACLManDbId, '$UniqueId', 'key', 'noteId'
       ZEPHLINK_last_error.0 = 0
       if result <> 0 then leave
     end
@@ -930,7 +1055,8 @@ CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
   call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
   call addItem 'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE')
   call addItem 'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE')
-  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if DryRun then result = 0
+  else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
   call log 9000, 'CreateNewACLEntry, DocWrite'
   call showError
@@ -950,7 +1076,8 @@ CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
   end
   call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
   call addItem 'RoleNr', 'TYPE_NUMBER', slot
-  call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
+  if DryRun then result = 0
+  else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
   call log 9000, 'CreateNewRoleEntry, DocWrite'
   call showError
@@ -1032,6 +1159,7 @@ SwapReplId: procedure
 
 /* Shows the failure in QRMError and the texts ZEPHLINK left, then clears them. */
 showError: procedure expose (CommonGlobals)
+  call clearProgress
   say QRMError || ' ' || ' : Errorline: ' || SIGL
   if datatype(ZEPHLINK_last_error.0, 'W') then
     do k = 1 to ZEPHLINK_last_error.0
@@ -1040,7 +1168,33 @@ showError: procedure expose (CommonGlobals)
   ZEPHLINK_last_error.0 = 0
   return
 
-log: procedure expose LogLevel
+log: procedure expose LogLevel Progress.
   parse arg number, text
-  if number >= LogLevel then say 'ACLMAN.'number text
+  if number < LogLevel then return
+  call clearProgress
+  say 'ACLMAN.'number text
+  return
+
+/* The progress line on standard error, "korvante: D of N databases", when
+   korvante found standard error to be a terminal; rewritten in place, and
+   cleared before every line of the log (which may go to the same terminal).
+   With a third argument the line is left standing, ended. */
+showProgress: procedure expose Progress.
+  parse arg done, total, final
+  if \Progress.show then return
+  text = 'korvante:' done 'of' total 'databases'
+  if final \== '' then text = text final
+  call charout '<stderr>', '0D'x || left(text, max(length(text), Progress.width))
+  Progress.width = length(text)
+  if final \== '' then do
+    call lineout '<stderr>', ''
+    Progress.width = 0
+  end
+  return
+
+clearProgress: procedure expose Progress.
+  if \datatype(Progress.width, 'W') then return
+  if Progress.width = 0 then return
+  call charout '<stderr>', '0D'x || copies(' ', Progress.width) || '0D'x
+  Progress.width = 0
   return

@@ -2,7 +2,8 @@
 // file. It reads the tokenized REXX image from its ELF section, checks it,
 // takes the manager database's run lock, and starts the image with the
 // interpreter, the command line as the program's argument string; its exit
-// code is the procedure's. The procedure itself registers the function
+// code is the procedure's. It tells the procedure (KORVANTE_PROGRESS) whether
+// standard error is a terminal, for the progress line. The procedure itself registers the function
 // package; korvante only makes the installed one findable for it.
 #define INCL_RXSYSEXIT
 #define INCL_RXFUNC
@@ -112,6 +113,10 @@ int main(int argc, char **argv) {
   }
   loadInstalledPackage(program);
   KeyFileNameGuard keyFileName;
+  // The procedure shows its progress on standard error only when that is a
+  // terminal, which it cannot tell by itself; the log on standard output never
+  // carries it.
+  setenv("KORVANTE_PROGRESS", isatty(STDERR_FILENO) ? "1" : "0", 1);
 
   RXSTRING argument;
   MAKERXSTRING(argument, const_cast<char *>(arguments.c_str()), arguments.size());
