@@ -1,11 +1,16 @@
 /* Identities of the Notes runtime: ID files (docs/formats/id-file.md) and the
  * ID the running runtime works under. An ID file holds a canonical name, its
- * type, a license identifier, the certifier's name, an expiration and, when it
- * has a password, only a salted slow hash of it; it is created mode 0600.
- * NotesInit loads the ID that NOTES.INI KeyFileName names (relative paths are
- * relative to the data directory); when KeyFileName names none it creates
- * "user.id" for the login user (a flat name, no password) and names it. The
- * loaded ID stays the session's until NotesTerm, whatever KeyFileName says
+ * type, a license identifier, the certifier's name, an expiration, a key pair
+ * whose private key is sealed under the password (when it has one), and the
+ * certificate chain that registration (registration.h) signed for it up to an
+ * organization certifier; it is created mode 0600. ID files of the earlier
+ * format (a name and a password hash, no key) still open, as uncertified IDs,
+ * and are never rewritten. NotesInit loads the ID that NOTES.INI KeyFileName
+ * names (relative paths are relative to the data directory) and verifies its
+ * chain: a forged, edited, expired or foreign-certified ID stops the start
+ * with its status. When KeyFileName names none it creates "user.id" for the
+ * login user (a flat name, no password, uncertified) and names it. The loaded
+ * ID stays the session's until NotesTerm, whatever KeyFileName says
  * meanwhile. Thread-safe. */
 #ifndef NOTESRT_API_IDENTITY_H
 #define NOTESRT_API_IDENTITY_H
@@ -64,7 +69,11 @@ typedef struct {
 
 /* Creates the ID file path (relative: to the data directory once NotesInit
  * has run, else to the current directory) for name (stored canonical), of
- * type (KFM_IDFILE_TYPE_), certified by certifier (null or "": itself), with
+ * type (KFM_IDFILE_TYPE_), naming certifier (null or "": itself) as its
+ * certifier. Only an organization certifier (KFM_IDFILE_TYPE_ORG naming
+ * itself) is certified here, by itself; any other ID made here holds no
+ * certificate and is uncertified (REGNewServer and REGNewWorkstation make
+ * certified ones). With
  * password (null or "": none), expiring at *expiration (null or the wildcard:
  * never). A fresh license identifier is drawn. The file is written whole or
  * not at all, mode 0600, never over an existing file. Returns 0;

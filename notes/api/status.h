@@ -110,6 +110,15 @@
 #define ERR_ID_WRONG_PASSWORD (PKG_BSAFE + 5)
 #define ERR_ID_BAD_NAME (PKG_BSAFE + 6)     /* empty, too long or holding a line end */
 #define ERR_ID_NEWER_FORMAT (PKG_BSAFE + 7) /* an ID file written by a newer runtime */
+#define ERR_ID_CERT_INVALID (PKG_BSAFE + 8)     /* a certificate that does not match its ID or whose signature fails */
+#define ERR_ID_EXPIRED (PKG_BSAFE + 9)          /* a certificate of the ID's chain has expired */
+#define ERR_ID_UNTRUSTED (PKG_BSAFE + 10)       /* certified by an organization this server does not trust */
+#define ERR_ID_NOT_CERTIFIER (PKG_BSAFE + 11)   /* not a certified organization or unit certifier */
+#define ERR_ID_PASSWORD_SHORT (PKG_BSAFE + 12)  /* shorter than the minimum password length */
+#define ERR_REG_NEEDS_CERTIFIER (PKG_BSAFE + 13) /* a hierarchical ID or unit registered without certifier */
+#define ERR_REG_SELF_CERTIFIED (PKG_BSAFE + 14) /* an organization certifier registered with a certifier */
+#define ERR_REG_BAD_CONTEXT (PKG_BSAFE + 15)    /* not a certifier context handle, or freed */
+#define ERR_REG_MISSING_VALUE (PKG_BSAFE + 16)  /* a name or ID file path the registration needs is missing */
 
 /* Access control lists and their enforcement (PKG_SECURE, acl.h). */
 #define ERR_ACL_BAD_HANDLE (PKG_SECURE + 1)         /* a memory handle that holds no ACL */

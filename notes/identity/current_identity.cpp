@@ -1,5 +1,7 @@
 // The session's identity: the default user ID of a fresh data directory, the
-// loading of the KeyFileName ID at NotesInit, and SECKFMUserInfo over it.
+// loading and verifying of the KeyFileName ID at NotesInit against the
+// organization the server ID (ServerKeyFileName) is certified by, and
+// SECKFMUserInfo and SECKFMGetCertification over it.
 #include "notes/identity/current_identity.h"
 
 #include <pwd.h>
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "notes/api/identity.h"
@@ -20,6 +23,7 @@ namespace notesrt {
 namespace {
 
 constexpr const char *kKeyFileVariable = "KeyFileName";
+constexpr const char *kServerKeyFileVariable = "ServerKeyFileName";
 constexpr const char *kDefaultIdFile = "user.id";
 constexpr const char *kDefaultUser = "user";
 
@@ -28,6 +32,9 @@ struct Identity {
   bool loaded = false;
   std::string name;
   std::string license;
+  bool certified = false;
+  std::string organization;
+  Trust trust;
 };
 
 Identity &identity() {
@@ -39,7 +46,51 @@ std::string resolved(const std::string &path, const std::string &dataDirectory) 
   return !path.empty() && path[0] == '/' ? path : dataDirectory + "/" + path;
 }
 
+// The organization the server ID named by NOTES.INI is certified by. A file
+// that is not there gives a server without certifier; one that is there but
+// cannot be read or verified gives a server whose certifier is unknown, so
+// that no ID counts as certified (the safe side).
+STATUS serverTrust(NotesIni &ini, const std::string &dataDirectory, int64_t now, Trust *trust) {
+  std::string serverFile;
+  bool found = false;
+  if (STATUS status = ini.get(kServerKeyFileVariable, &serverFile, &found)) return status;
+  *trust = Trust{};
+  if (!found || serverFile.empty()) return NOERROR;
+  IdFile server;
+  const STATUS status = readIdFile(resolved(serverFile, dataDirectory), &server);
+  if (status == ERR_ID_NOT_FOUND) return NOERROR;
+  bool certified = false;
+  ChainFacts facts;
+  if (status != NOERROR || verifyIdFile(server, now, &certified, &facts) != NOERROR) {
+    trust->serverHasCertifier = true;
+    return NOERROR;
+  }
+  if (!certified) return NOERROR;
+  trust->serverHasCertifier = true;
+  trust->organization = facts.organization;
+  trust->rootKey = facts.rootKey;
+  return NOERROR;
+}
+
 }  // namespace
+
+STATUS checkTrusted(const Trust &trust, const ChainFacts &facts, bool *trusted) {
+  *trusted = false;
+  if (!trust.serverHasCertifier) {
+    *trusted = true;
+    return NOERROR;
+  }
+  if (trust.rootKey.empty()) return NOERROR;  // the server's certifier is unknown: nothing is vouched for
+  if (trust.rootKey != facts.rootKey) return ERR_ID_UNTRUSTED;
+  *trusted = true;
+  return NOERROR;
+}
+
+Trust sessionTrust() {
+  Identity &current = identity();
+  std::lock_guard<std::mutex> lock(current.mutex);
+  return current.trust;
+}
 
 std::string loginUserName() {
   std::string name;
@@ -76,11 +127,25 @@ STATUS startIdentity(NotesIni &ini, const std::string &dataDirectory) {
     }
     IdFile id;
     if (STATUS status = readIdFile(resolved(keyFile, dataDirectory), &id)) return status;
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    bool certified = false;
+    ChainFacts facts;
+    if (STATUS status = verifyIdFile(id, now, &certified, &facts)) return status;
+    Trust trust;
+    if (STATUS status = serverTrust(ini, dataDirectory, now, &trust)) return status;
+    if (certified) {
+      bool trusted = false;
+      if (STATUS status = checkTrusted(trust, facts, &trusted)) return status;
+      certified = trusted;
+    }
     Identity &current = identity();
     std::lock_guard<std::mutex> lock(current.mutex);
     current.loaded = true;
     current.name = id.name;
     current.license = id.license;
+    current.certified = certified;
+    current.organization = certified ? facts.organization : "";
+    current.trust = std::move(trust);
     return NOERROR;
   } catch (...) {
     return ERR_MEMORY;
@@ -102,8 +167,12 @@ NOTESAPI STATUS SECKFMUserInfo(WORD function, char *retName, LICENSEID *retLicen
 
 NOTESAPI STATUS SECKFMGetCertification(BOOL *retCertified, char *retOrganization, BOOL *retServerHasCertifier) {
   if (!NotesIsInitialized()) return ERR_NOT_INITIALIZED;
-  if (retCertified != nullptr) *retCertified = 0;
-  if (retOrganization != nullptr) *retOrganization = '\0';
-  if (retServerHasCertifier != nullptr) *retServerHasCertifier = 0;
+  notesrt::Identity &current = notesrt::identity();
+  std::lock_guard<std::mutex> lock(current.mutex);
+  if (!current.loaded) return ERR_NOT_INITIALIZED;
+  if (retCertified != nullptr) *retCertified = current.certified ? 1 : 0;
+  if (retOrganization != nullptr)
+    std::memcpy(retOrganization, current.organization.c_str(), current.organization.size() + 1);
+  if (retServerHasCertifier != nullptr) *retServerHasCertifier = current.trust.serverHasCertifier ? 1 : 0;
   return NOERROR;
 }

@@ -48,7 +48,7 @@ NOTESAPI STATUS IDReadFile(const char *path, ID_FILE_INFO *retInfo) {
     std::memcpy(retInfo->License.ID, id.license.data(), sizeof retInfo->License.ID);
     notesrt::secondsToTimeDate(id.created, retInfo->Created.Innards);
     notesrt::secondsToTimeDate(id.expires, retInfo->Expiration.Innards);
-    retInfo->HasPassword = id.password ? 1 : 0;
+    retInfo->HasPassword = id.hasPassword() ? 1 : 0;
     return NOERROR;
   } catch (...) {
     return ERR_MEMORY;

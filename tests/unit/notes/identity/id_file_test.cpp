@@ -49,7 +49,7 @@ TEST_F(IdFileTest, HoldsItsFieldsAndNoPasswordInTheClear) {
   for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const std::string &secret : {password, lower, notesrt::toHex(password), std::string("Secret")})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
-  EXPECT_NE(bytes.find("pbkdf2-sha256 600000 "), std::string::npos);
+  EXPECT_NE(bytes.find("private-key: argon2id-xchacha20poly1305 "), std::string::npos);
 
   ID_FILE_INFO info;
   ASSERT_EQ(IDReadFile(file.c_str(), &info), NOERROR);
@@ -145,7 +145,7 @@ TEST_F(IdFileTest, DamagedFilesAreRefused) {
       {"last line end missing", good.substr(0, good.size() - 1), ERR_ID_DAMAGED},
       {"empty", "", ERR_ID_DAMAGED},
       {"not an ID", "[Notes]\nKeyFileName=x\n", ERR_ID_DAMAGED},
-      {"newer format", "TALVORIN ID 2\nsomething new\n", ERR_ID_NEWER_FORMAT},
+      {"newer format", "TALVORIN ID 3\nsomething new\n", ERR_ID_NEWER_FORMAT},
   };
   for (const auto &c : cases) {
     const std::string damaged = path("damaged.id");
