@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "notes/store/sqlite_raii.h"
+#include "talvorin/version.h"
 
 namespace notesrt::store {
 
-// Format version of files this runtime writes (schema_version.version).
-inline constexpr int kSchemaVersion = 3;
+// Format version of files this runtime writes (schema_version.version), set
+// in the top-level CMakeLists.txt.
+inline constexpr int kSchemaVersion = TALVORIN_DATABASE_FORMAT_VERSION;
 // The format version that brought the ACL tables (acl_tables.h).
 inline constexpr int kAclTablesVersion = 2;
 // PRAGMA application_id of every database file: "NSFR".

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "package/core/rexx_saa.h"
+#include "talvorin/version.h"
 
 namespace talvorin {
 
-inline constexpr const char *kPackageVersion = "1.2";
+// What RXVERSION answers: the project version of the top-level CMakeLists.txt.
+inline constexpr const char *kPackageVersion = TALVORIN_VERSION;
 
 bool notesInitDone();     // set by a successful NOTESINIT, cleared by NOTESTERM
 bool notesLayerReady();   // set while the Notes runtime runs in this worker
