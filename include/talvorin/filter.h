@@ -65,8 +65,22 @@ struct TalvorinExportBlock {
   char intermediateFile[732]; /* NUL-terminated: the file the filter reads */
 };
 
-typedef uint16_t (*TalvorinFilterEntry)(const char *file, const char *options, uint16_t zero, uint16_t three,
-                                        void *block);
+/* Marks the entry point exported from a library built with hidden symbols. */
+#if defined(__GNUC__)
+#define TALVORIN_FILTER_EXPORT __attribute__((visibility("default")))
+#else
+#define TALVORIN_FILTER_EXPORT
+#endif
+
+/* The entry point a filter library defines (the name is
+   TALVORIN_FILTER_ENTRY_NAME); declared here so that a filter's definition is
+   checked against the contract. */
+TALVORIN_FILTER_EXPORT uint16_t TalvorinFilterEntry(const char *file, const char *options, uint16_t zero,
+                                                    uint16_t three, void *block);
+
+/* Its type, for the loader that finds it by name. */
+typedef uint16_t (*TalvorinFilterFunction)(const char *file, const char *options, uint16_t zero, uint16_t three,
+                                           void *block);
 
 #ifdef __cplusplus
 }

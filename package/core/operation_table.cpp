@@ -10,6 +10,9 @@
 #include "package/databases/fulltext_operations.h"
 #include "package/databases/search_operations.h"
 #include "package/documents/document_operations.h"
+#include "package/richtext/stem_operations.h"
+#include "package/richtext/file_operations.h"
+#include "package/richtext/text_operations.h"
 #include "package/timedate/timedate_operations.h"
 
 namespace talvorin {
@@ -47,6 +50,7 @@ constexpr OperationEntry kOperations[] = {
     {"DOCWRITE", opDocWrite},
     {"ENVIRONMENTVARIABLEGET", opEnvironmentVariableGet},
     {"ENVIRONMENTVARIABLESET", opEnvironmentVariableSet},
+    {"FILE2RICHTEXT", opFile2RichText},
     {"INTLSETTINGSGET", opIntlSettingsGet},
     {"NETPATHCONSTRUCT", opNetPathConstruct},
     {"NETPATHPARSE", opNetPathParse},
@@ -55,9 +59,15 @@ constexpr OperationEntry kOperations[] = {
     {"OSCURRENTTIMEZONE", opOSCurrentTimeZone},
     {"OSLOADSTRING", opOSLoadString},
     {"REMOTECONSOLE", opRemoteConsole},
+    {"RICHTEXT2ASCII", opRichText2ASCII},
+    {"RICHTEXT2FILE", opRichText2File},
+    {"RICHTEXT2STEM", opRichText2Stem},
     {"RXVERSION", opRxVersion},
     {"SLEEP", opSleep},
     {"SOUNDEX", opSoundex},
+    {"STEM2RICHTEXT", opStem2RichText},
+    {"TEXT2ASCII", opText2ASCII},
+    {"TEXT2RICHTEXT", opText2RichText},
     {"TEXT2TIMEDATE", opText2TimeDate},
     {"TEXT2TIMEDATEPAIR", opText2TimeDatePair},
     {"TIMEDATE2TEXT", opTimeDate2Text},

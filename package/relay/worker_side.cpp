@@ -24,6 +24,7 @@
 #include "package/core/session.h"
 #include "package/core/variable_pool_link.h"
 #include "package/relay/request_block.h"
+#include "package/richtext/filter_run.h"
 #include "platform/event_semaphore.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
@@ -437,7 +438,5 @@ extern "C" uint16_t CHILDPROCSTART(int argc, char **argv) {
   using namespace talvorin::relay;
   if (argc == 5 && std::strcmp(argv[1], "STARTUP") == 0) serveRelay(argv, talvorin::dispatchCall);
   if (argc < 2) return 1;
-  // The conversion runs (Import2RT, ExportRT2File) arrive with rich-text import
-  // and export; until then every other mode name is unknown.
-  return 1;
+  return talvorin::runConversionMode(argc, argv);  // Import2RT, ExportRT2File; 1 for any other mode
 }
