@@ -13,6 +13,7 @@
 #include "package/richtext/stem_operations.h"
 #include "package/richtext/file_operations.h"
 #include "package/richtext/text_operations.h"
+#include "package/richtext/text_operations.h"
 #include "package/timedate/timedate_operations.h"
 
 namespace talvorin {
@@ -60,11 +61,14 @@ constexpr OperationEntry kOperations[] = {
     {"OSLOADSTRING", opOSLoadString},
     {"REMOTECONSOLE", opRemoteConsole},
     {"RICHTEXT2ASCII", opRichText2ASCII},
+    {"RICHTEXT2ASCII", opRichText2ASCII},
     {"RICHTEXT2FILE", opRichText2File},
     {"RICHTEXT2STEM", opRichText2Stem},
     {"RXVERSION", opRxVersion},
     {"SLEEP", opSleep},
     {"SOUNDEX", opSoundex},
+    {"TEXT2ASCII", opText2ASCII},
+    {"TEXT2RICHTEXT", opText2RichText},
     {"STEM2RICHTEXT", opStem2RichText},
     {"TEXT2ASCII", opText2ASCII},
     {"TEXT2RICHTEXT", opText2RichText},

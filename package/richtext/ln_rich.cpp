@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "notes/api/convert.h"
+#include "notes/api/memory.h"
 #include "notes/api/note.h"
+#include "notes/api/status.h"
 #include "package/core/error_context.h"
 #include "package/richtext/cd_record.h"
 
@@ -152,6 +155,148 @@ int32_t LNRich::synchronize() {
   capacity_ = used_ = 0;
   cursor_ = kNoCursor;
   setTypedForm(false);
+  return 0;
+}
+
+namespace {
+
+int32_t richFailure(int32_t code, const char *text) {
+  addErrorText(text);
+  setErrorCode(code);
+  return code;
+}
+
+// Where the next piece of text[from..] ends: after at most kRichSegmentSize
+// bytes, right after the last line end in them; without one, between two
+// UTF-8 characters. A CR LF pair is never cut.
+size_t pieceEnd(std::string_view text, size_t from, std::string_view delimiter) {
+  const size_t limit = from + kRichSegmentSize;
+  if (limit >= text.size()) return text.size();
+  if (!delimiter.empty()) {
+    if (limit - from >= delimiter.size()) {
+      const size_t found = text.rfind(delimiter, limit - delimiter.size());
+      if (found != std::string_view::npos && found >= from) return found + delimiter.size();
+    }
+  } else {
+    for (size_t at = limit; at > from; --at) {
+      const char c = text[at - 1];
+      if (c == '\n' || (c == '\r' && text[at] != '\n')) return at;
+    }
+  }
+  size_t cut = limit;
+  for (size_t back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 || cut == from ? limit : cut;
+}
+
+// Frees a Notes memory handle when it goes out of scope.
+class MemoryBlock {
+ public:
+  MemoryBlock() = default;
+  ~MemoryBlock() {
+    if (handle != NULLHANDLE) OSMemFree(handle);
+  }
+  MemoryBlock(const MemoryBlock &) = delete;
+  MemoryBlock &operator=(const MemoryBlock &) = delete;
+  DHANDLE handle = NULLHANDLE;
+};
+
+// A block of the item type word and bytes; false when it cannot be had.
+STATUS valueBlock(WORD type, std::string_view bytes, MemoryBlock *block, bool *locked) {
+  *locked = true;
+  STATUS status = OSMemAlloc(0, static_cast<DWORD>(bytes.size() + 2), &block->handle);
+  if (status != NOERROR || block->handle == NULLHANDLE) return status != NOERROR ? status : ERR_MEMORY;
+  auto *address = static_cast<char *>(OSLock(block->handle));
+  if (address == nullptr) {
+    *locked = false;
+    return ERR_BAD_HANDLE;
+  }
+  address[0] = static_cast<char>(type & 0xFF);
+  address[1] = static_cast<char>(type >> 8);
+  if (!bytes.empty()) std::memcpy(address + 2, bytes.data(), bytes.size());
+  OSUnlock(block->handle);
+  return NOERROR;
+}
+
+}  // namespace
+
+int32_t LNRich::addConvertedText(std::string_view text, const std::string &lineDelimiter, uint16_t paraDelimiter,
+                                 int32_t face, int32_t attributes, int32_t colour, int32_t pointSize, bool styleFlag,
+                                 const std::string &styleName) {
+  if (pointSize < 2 || pointSize > 72)
+    return richFailure(kRichFontSizeOutOfRange, "LNRich: Font size must be between 2 and 72");
+  const DWORD fontId = static_cast<DWORD>(face & 0xFF) | (static_cast<DWORD>(attributes & 0xFF) << 8) |
+                       (static_cast<DWORD>(colour & 0xFF) << 16) | (static_cast<DWORD>(pointSize & 0xFF) << 24);
+  synchronize();
+  clearValues();
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = pieceEnd(text, from, lineDelimiter);
+    const std::string_view piece = text.substr(from, end - from);
+    from = end;
+    MemoryBlock input;
+    bool locked = true;
+    if (valueBlock(TYPE_TEXT, piece, &input, &locked) != NOERROR) {
+      clearValues();
+      return richFailure(kRichMemAllocFailed, "LNRich: Internal OSMemAlloc error");
+    }
+    DHANDLE resultHandle = NULLHANDLE;
+    DWORD resultLength = 0;
+    const STATUS status = ConvertItemToComposite(
+        BLOCKID{input.handle, 0, 0}, static_cast<DWORD>(piece.size() + 2), fontId, lineDelimiter.c_str(),
+        paraDelimiter, &resultHandle, &resultLength, styleFlag ? 1 : 0, styleFlag ? styleName.c_str() : nullptr, 0, 0);
+    OSMemFree(input.handle);
+    input.handle = NULLHANDLE;
+    if (status != NOERROR) {
+      clearValues();
+      return richFailure(kRichToCompositeFailed, "LNRich: Internal ConvertItemToComposite error");
+    }
+    if (resultHandle == NULLHANDLE) continue;
+    MemoryBlock output;
+    output.handle = resultHandle;
+    const char *bytes = static_cast<const char *>(OSLock(resultHandle));
+    if (bytes == nullptr) {
+      clearValues();
+      return richFailure(kRichLockFailed, "LNRich: Internal OSLock error");
+    }
+    if (resultLength > 2) appendValue(std::string(bytes + 2, resultLength - 2));
+    OSUnlock(resultHandle);
+  }
+  return 0;
+}
+
+int32_t LNRich::convertToText(const std::string &lineDelimiter, uint16_t lineLength, uint16_t flag, std::string *text) {
+  text->clear();
+  synchronize();
+  for (uint32_t n = 1; n <= rawValueCount(); ++n) {
+    const std::string &segment = *rawValue(n);
+    MemoryBlock input;
+    bool locked = true;
+    if (valueBlock(TYPE_COMPOSITE, segment, &input, &locked) != NOERROR) {
+      text->clear();
+      if (!locked) return richFailure(kRichLockBlockFailed, "LNRich: Internal OSLockBlock error");
+      return richFailure(kRichMemAllocFailed, "LNRich: Internal OSMemAlloc error");
+    }
+    DHANDLE resultHandle = NULLHANDLE;
+    DWORD resultLength = 0;
+    const STATUS status = ConvertItemToText(BLOCKID{input.handle, 0, 0}, static_cast<DWORD>(segment.size() + 2),
+                                            lineDelimiter.c_str(), lineLength, &resultHandle, &resultLength,
+                                            flag != 0 ? 1 : 0);
+    OSMemFree(input.handle);
+    input.handle = NULLHANDLE;
+    if (status != NOERROR) {
+      text->clear();
+      return richFailure(kRichToTextFailed, "LNRich: Internal ConvertItemToText error");
+    }
+    if (resultHandle == NULLHANDLE) continue;
+    MemoryBlock output;
+    output.handle = resultHandle;
+    const char *bytes = static_cast<const char *>(OSLock(resultHandle));
+    if (bytes == nullptr) {
+      text->clear();
+      return richFailure(kRichLockFailed, "LNRich: Internal OSLock error");
+    }
+    text->append(bytes, resultLength);
+    OSUnlock(resultHandle);
+  }
   return 0;
 }
 

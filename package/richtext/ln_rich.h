@@ -16,6 +16,13 @@
 namespace talvorin {
 
 inline constexpr int32_t kRichNoData = 71401;  // "LNRich: Failure due to lack of data to work with"
+// The conversions' codes (addConvertedText, convertToText).
+inline constexpr int32_t kRichMemAllocFailed = 71403;      // "LNRich: Internal OSMemAlloc error"
+inline constexpr int32_t kRichLockBlockFailed = 71404;     // "LNRich: Internal OSLockBlock error"
+inline constexpr int32_t kRichLockFailed = 71405;          // "LNRich: Internal OSLock error"
+inline constexpr int32_t kRichToTextFailed = 71406;        // "LNRich: Internal ConvertItemToText error"
+inline constexpr int32_t kRichToCompositeFailed = 71407;   // "LNRich: Internal ConvertItemToComposite error"
+inline constexpr int32_t kRichFontSizeOutOfRange = 71408;  // "LNRich: Font size must be between 2 and 72"
 // The working buffer grows by this much; a segment is at most this long
 // unless it is one record that alone is longer.
 inline constexpr size_t kRichSegmentSize = 45000;
@@ -74,6 +81,29 @@ class LNRich : public LNField {
   // segments of at most 45000 bytes; a record longer than that is a segment
   // of its own. No segment for an empty stream. Always 0.
   int32_t synchronize() override;
+
+  // The conversions between text and the stream, through the runtime's
+  // ConvertItemToComposite and ConvertItemToText (notes/api/convert.h). Each
+  // failure adds its "LNRich: " text and records its code.
+  //
+  // Add converted text: replaces the content by the composite data of text,
+  // converted in pieces of at most 45000 bytes, each ending after the last
+  // line end it holds (else between two characters); the object is then in
+  // raw form with one segment per piece. 71408 "LNRich: Font size must be
+  // between 2 and 72" for a point size outside 2..72 (nothing changed);
+  // 71403 "LNRich: Internal OSMemAlloc error", 71407 "LNRich: Internal
+  // ConvertItemToComposite error", 71405 "LNRich: Internal OSLock error"
+  // (the content is then empty). Face, attributes and colour are taken as
+  // their low bytes.
+  int32_t addConvertedText(std::string_view text, const std::string &lineDelimiter, uint16_t paraDelimiter,
+                           int32_t face, int32_t attributes, int32_t colour, int32_t pointSize, bool styleFlag,
+                           const std::string &styleName);
+  // Convert to text: the text of every segment, each converted on its own,
+  // into *text (replaced). 71403 "LNRich: Internal OSMemAlloc error", 71404
+  // "LNRich: Internal OSLockBlock error", 71406 "LNRich: Internal
+  // ConvertItemToText error", 71405 "LNRich: Internal OSLock error" (*text
+  // then empty). Leaves the object in raw form.
+  int32_t convertToText(const std::string &lineDelimiter, uint16_t lineLength, uint16_t flag, std::string *text);
 
  private:
   LNRich(std::string_view name, uint16_t type, uint16_t flags);
