@@ -10,9 +10,9 @@
 #include "package/databases/fulltext_operations.h"
 #include "package/databases/search_operations.h"
 #include "package/documents/document_operations.h"
+#include "package/richtext/file_operations.h"
 #include "package/richtext/stem_operations.h"
 #include "package/richtext/file_operations.h"
-#include "package/richtext/text_operations.h"
 #include "package/richtext/text_operations.h"
 #include "package/timedate/timedate_operations.h"
 
@@ -52,6 +52,7 @@ constexpr OperationEntry kOperations[] = {
     {"ENVIRONMENTVARIABLEGET", opEnvironmentVariableGet},
     {"ENVIRONMENTVARIABLESET", opEnvironmentVariableSet},
     {"FILE2RICHTEXT", opFile2RichText},
+    {"FILE2RICHTEXT", opFile2RichText},
     {"INTLSETTINGSGET", opIntlSettingsGet},
     {"NETPATHCONSTRUCT", opNetPathConstruct},
     {"NETPATHPARSE", opNetPathParse},
@@ -60,15 +61,13 @@ constexpr OperationEntry kOperations[] = {
     {"OSCURRENTTIMEZONE", opOSCurrentTimeZone},
     {"OSLOADSTRING", opOSLoadString},
     {"REMOTECONSOLE", opRemoteConsole},
-    {"RICHTEXT2ASCII", opRichText2ASCII},
+    {"RICHTEXT2FILE", opRichText2File},
     {"RICHTEXT2ASCII", opRichText2ASCII},
     {"RICHTEXT2FILE", opRichText2File},
     {"RICHTEXT2STEM", opRichText2Stem},
     {"RXVERSION", opRxVersion},
     {"SLEEP", opSleep},
     {"SOUNDEX", opSoundex},
-    {"TEXT2ASCII", opText2ASCII},
-    {"TEXT2RICHTEXT", opText2RichText},
     {"STEM2RICHTEXT", opStem2RichText},
     {"TEXT2ASCII", opText2ASCII},
     {"TEXT2RICHTEXT", opText2RichText},
