@@ -10,7 +10,6 @@
 #include "package/databases/fulltext_operations.h"
 #include "package/databases/search_operations.h"
 #include "package/documents/document_operations.h"
-#include "package/richtext/file_operations.h"
 #include "package/richtext/stem_operations.h"
 #include "package/richtext/file_operations.h"
 #include "package/richtext/text_operations.h"
@@ -52,7 +51,6 @@ constexpr OperationEntry kOperations[] = {
     {"ENVIRONMENTVARIABLEGET", opEnvironmentVariableGet},
     {"ENVIRONMENTVARIABLESET", opEnvironmentVariableSet},
     {"FILE2RICHTEXT", opFile2RichText},
-    {"FILE2RICHTEXT", opFile2RichText},
     {"INTLSETTINGSGET", opIntlSettingsGet},
     {"NETPATHCONSTRUCT", opNetPathConstruct},
     {"NETPATHPARSE", opNetPathParse},
@@ -61,7 +59,6 @@ constexpr OperationEntry kOperations[] = {
     {"OSCURRENTTIMEZONE", opOSCurrentTimeZone},
     {"OSLOADSTRING", opOSLoadString},
     {"REMOTECONSOLE", opRemoteConsole},
-    {"RICHTEXT2FILE", opRichText2File},
     {"RICHTEXT2ASCII", opRichText2ASCII},
     {"RICHTEXT2FILE", opRichText2File},
     {"RICHTEXT2STEM", opRichText2Stem},
