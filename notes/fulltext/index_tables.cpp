@@ -70,7 +70,7 @@ bool dropIndexTables(Connection &connection) {
   registerOn(connection, {});
   connection.exec(
       "DROP TABLE IF EXISTS ft_docs; DROP TABLE IF EXISTS ft_breaks; DROP TABLE IF EXISTS ft_values; "
-      "DROP TABLE IF EXISTS ft_state; DROP TABLE IF EXISTS ft_schema;");
+      "DROP TABLE IF EXISTS ft_fields; DROP TABLE IF EXISTS ft_state; DROP TABLE IF EXISTS ft_schema;");
   return had;
 }
 
@@ -85,17 +85,41 @@ void makeIndexTables(Connection &connection, const IndexState &state) {
       "CREATE TABLE ft_values (noteid INTEGER NOT NULL, field TEXT NOT NULL, number REAL, day INTEGER);"
       "CREATE INDEX ft_values_by_number ON ft_values (field, number) WHERE number IS NOT NULL;"
       "CREATE INDEX ft_values_by_day ON ft_values (field, day) WHERE day IS NOT NULL;"
-      "CREATE INDEX ft_values_by_note ON ft_values (noteid);");
+      "CREATE INDEX ft_values_by_note ON ft_values (noteid);"
+      "CREATE TABLE ft_fields (name TEXT PRIMARY KEY, col INTEGER NOT NULL UNIQUE) WITHOUT ROWID;");
   {
     Statement version(connection, "INSERT INTO ft_schema (version) VALUES (?1)");
     version.integer(1, kIndexFormat).run();
   }
-  Statement(connection, "CREATE VIRTUAL TABLE ft_docs USING fts5(body, tokenize = '" + tokenizer + "')").run();
+  std::string columns;
+  for (int column = 0; column < kItemColumns; ++column) columns += columnName(column) + ", ";
+  Statement(connection, "CREATE VIRTUAL TABLE ft_docs USING fts5(" + columns + columnName(-1) + ", tokenize = '" +
+                            tokenizer + "')")
+      .run();
   if (state.options & FT_INDEX_PSW)
     Statement(connection, "CREATE VIRTUAL TABLE ft_breaks USING fts5(body, paragraph UNINDEXED, tokenize = '" +
                               tokenizer + "')")
         .run();
   writeIndexState(connection, state);
+}
+
+std::string columnName(int column) { return column < 0 ? "more" : "f" + std::to_string(column); }
+
+FieldColumns readFieldColumns(Connection &connection) {
+  FieldColumns columns;
+  Query query(connection, "SELECT name, col FROM ft_fields");
+  while (query.step()) columns.emplace(std::string(query.blob(0)), static_cast<int>(query.integer(1)));
+  return columns;
+}
+
+int fieldColumn(Connection &connection, FieldColumns &columns, const std::string &name) {
+  if (auto found = columns.find(name); found != columns.end()) return found->second;
+  if (columns.size() >= static_cast<size_t>(kItemColumns)) return -1;
+  const int column = static_cast<int>(columns.size());
+  Statement insert(connection, "INSERT INTO ft_fields (name, col) VALUES (?1, ?2)");
+  insert.text(1, name).integer(2, column).run();
+  columns.emplace(name, column);
+  return column;
 }
 
 void writeIndexState(Connection &connection, const IndexState &state) {

@@ -11,6 +11,7 @@
 #include "notes/fulltext/index_tables.h"
 #include "notes/fulltext/note_text.h"
 #include "notes/fulltext/statement.h"
+#include "notes/fulltext/tokenizer.h"
 #include "notes/store/time_keys.h"
 
 namespace notesrt::fulltext {
@@ -72,9 +73,10 @@ class IndexWriter {
       : connection_(connection),
         breaks_(breaks),
         deleteDoc_(connection, "DELETE FROM ft_docs WHERE rowid = ?1"),
-        insertDoc_(connection, "INSERT INTO ft_docs (rowid, body) VALUES (?1, ?2)"),
+        insertDoc_(connection, insertSql()),
         deleteValues_(connection, "DELETE FROM ft_values WHERE noteid = ?1"),
         insertValue_(connection, "INSERT INTO ft_values (noteid, field, number, day) VALUES (?1, ?2, ?3, ?4)") {
+    columns_ = readFieldColumns(connection);
     if (breaks) {
       deleteBreaks_.emplace(connection, "DELETE FROM ft_breaks WHERE rowid BETWEEN ?1 AND ?2");
       insertBreak_.emplace(connection, "INSERT INTO ft_breaks (rowid, body, paragraph) VALUES (?1, ?2, ?3)");
@@ -94,7 +96,29 @@ class IndexWriter {
   }
 
   void add(const IndexedNote &note) {
-    insertDoc_.integer(1, note.id).text(2, note.body).run();
+    // Each item's words go once into its name's column; an item whose name
+    // has none goes into "more" with its name kept. Items of one column are
+    // each led by a field mark, which keeps a phrase inside one item.
+    for (std::string &text : texts_) text.clear();
+    const std::string_view body = note.body;
+    for (size_t at = body.find(kFieldMark); at != std::string_view::npos;) {
+      const size_t nameEnd = body.find(kFieldEnd, at + 1);
+      if (nameEnd == std::string_view::npos) break;
+      const size_t next = body.find(kFieldMark, nameEnd + 1);
+      const std::string name(body.substr(at + 1, nameEnd - at - 1));
+      const int column = fieldColumn(connection_, columns_, name);
+      std::string &text = texts_[column < 0 ? kItemColumns : static_cast<size_t>(column)];
+      if (column < 0) text += body.substr(at, nameEnd + 1 - at);
+      else (text += kFieldMark) += kFieldEnd;
+      text += body.substr(nameEnd + 1, next == std::string_view::npos ? std::string_view::npos : next - nameEnd - 1);
+      at = next;
+    }
+    insertDoc_.integer(1, note.id);
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      if (texts_[i].empty()) sqlite3_bind_null(insertDoc_.raw(), static_cast<int>(i + 2));
+      else insertDoc_.text(static_cast<int>(i + 2), texts_[i]);
+    }
+    insertDoc_.run();
     for (const IndexedValue &value : note.values) {
       insertValue_.integer(1, note.id).text(2, value.field);
       if (value.isNumber) {
@@ -125,7 +149,18 @@ class IndexWriter {
  private:
   store::Connection &connection_;
   bool breaks_;
+  static std::string insertSql() {
+    std::string names = "rowid", values = "?1";
+    for (int column = 0; column <= kItemColumns; ++column) {
+      (names += ", ") += columnName(column < kItemColumns ? column : -1);
+      (values += ", ?") += std::to_string(column + 2);
+    }
+    return "INSERT INTO ft_docs (" + names + ") VALUES (" + values + ")";
+  }
+
   Statement deleteDoc_, insertDoc_, deleteValues_, insertValue_;
+  FieldColumns columns_;
+  std::vector<std::string> texts_ = std::vector<std::string>(kItemColumns + 1);
   std::optional<Statement> deleteBreaks_, insertBreak_;
 };
 

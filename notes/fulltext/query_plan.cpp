@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "notes/api/status.h"
+#include "notes/fulltext/index_tables.h"
 #include "notes/fulltext/tokenizer.h"
 
 namespace notesrt::fulltext {
@@ -84,8 +85,16 @@ class Planner {
   // The FTS5 expression of one term.
   std::string term(const QueryNode &node) {
     const bool exact = node.exact && settings_.caseSensitive;
+    // A field with a column of its own is a column filter; any other field
+    // (and every field in the break table, which keeps no items) is the
+    // field form of the term.
+    int column = -1;
+    if (!node.field.empty() && !inBreaks_)
+      if (auto found = settings_.columns.find(node.field); found != settings_.columns.end()) column = found->second;
+    const bool fieldForm = !node.field.empty() && column < 0;
+    const std::string filter = column < 0 ? std::string() : columnName(column) + " : ";
     std::string marks;
-    if (!node.field.empty()) ((marks += kFieldMark) += node.field) += kFieldEnd;
+    if (fieldForm) ((marks += kFieldMark) += node.field) += kFieldEnd;
     if (exact) marks += kExactMark;
     std::string text = node.text;
     std::string expression;
@@ -95,13 +104,13 @@ class Planner {
     const bool innerWildcards = !node.phrase && stem.find_first_of("*?") != std::string::npos;
     if (innerWildcards) {
       std::string pattern;
-      if (!node.field.empty()) (pattern += globEscaped(node.field)) += kFieldEnd;
+      if (fieldForm) (pattern += globEscaped(node.field)) += kFieldEnd;
       if (exact) pattern += kExactMark;
       for (char c : exact ? text : folded(text)) {
         if (c == '*' || c == '?') pattern += c;
         else pattern += globEscaped(std::string_view(&c, 1));
       }
-      const std::vector<std::string> words = expand_(pattern, !node.field.empty(), exact, kMaxWildcardWords);
+      const std::vector<std::string> words = expand_(pattern, fieldForm, exact, kMaxWildcardWords, column);
       if (words.size() > kMaxWildcardWords)
         throw PlanFailure{ERR_FT_TOO_MANY_TERMS, node.position, "'" + node.text + "' matches too many words"};
       if (words.empty()) {
@@ -110,16 +119,16 @@ class Planner {
         expression = "(";
         for (size_t i = 0; i < words.size(); ++i) {
           if (i) expression += " OR ";
-          expression += quoteTerm(std::string(1, kRawMark) + words[i]);
+          expression += filter + quoteTerm(std::string(1, kRawMark) + words[i]);
         }
         expression += ")";
       }
     } else if (stars > 0 && !stem.empty()) {
-      expression = quoteTerm(marks + stem) + " *";
+      expression = filter + quoteTerm(marks + stem) + " *";
     } else if (stars > 0) {
       throw PlanFailure{ERR_FT_QUERY_SYNTAX, node.position, "a wildcard needs at least one letter before it"};
     } else {
-      expression = quoteTerm(marks + text);
+      expression = filter + quoteTerm(marks + text);
     }
     const int repeats = node.weight < 0 ? 1 : 1 + node.weight * 3 / 100;
     if (repeats == 1) return expression;
@@ -234,7 +243,12 @@ class Planner {
       throw PlanFailure{ERR_FT_NEEDS_PSW, node.position, std::string(name) + " needs an index made with FT_INDEX_PSW"};
     std::vector<std::string> parts;
     for (const auto &child : node.children) {
-      std::optional<std::string> inner = child->kind == NodeKind::Not ? std::nullopt : expression(*child);
+      std::optional<std::string> inner;
+      if (child->kind != NodeKind::Not) {
+        inBreaks_ = true;  // a failure ends the whole plan
+        inner = expression(*child);
+        inBreaks_ = false;
+      }
       if (!inner)
         throw PlanFailure{ERR_FT_QUERY_SYNTAX, child->position,
                           std::string(name) + " joins words, phrases and their AND, OR and NOT only"};
@@ -276,6 +290,7 @@ class Planner {
 
   const PlanSettings &settings_;
   const WildcardExpander &expand_;
+  bool inBreaks_ = false;  // terms for the break table
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A parsed full-text query as one SQL statement over the index tables:
 // words, phrases and field terms become FTS5 expressions of quoted terms
+// (a field term restricted to its item's column)
 // (several joined into one MATCH where the operators allow), value
 // comparisons, proximity and NOT become set operations on note IDs, and the
 // words not under NOT make the expression whose rank scores each hit.
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,10 @@ struct PlanFailure {
 
 // The words of the index that a wildcard pattern (GLOB form, index terms'
 // form) matches, at most limit + 1 of them; fieldTerms / exactTerms say which
-// kind of index term the pattern is of.
-using WildcardExpander =
-    std::function<std::vector<std::string>(const std::string &pattern, bool fieldTerms, bool exactTerms, size_t limit)>;
+// kind of index term the pattern is of; column is an item's column (its words
+// only) or -1 (every column).
+using WildcardExpander = std::function<std::vector<std::string>(const std::string &pattern, bool fieldTerms,
+                                                                bool exactTerms, size_t limit, int column)>;
 
 // Operands of one SENTENCE or PARAGRAPH chain, at most.
 inline constexpr size_t kMaxProximityOperands = 32;
@@ -73,6 +76,9 @@ inline constexpr size_t kMaxWildcardWords = 256;
 struct PlanSettings {
   bool caseSensitive = false;  // the index keeps letter case
   bool breaks = false;         // the index keeps sentences and paragraphs
+  // The column of each item name (folded) that has one; the words of other
+  // names are kept under their name.
+  std::map<std::string, int> columns;
 };
 
 // The plan of root; throws PlanFailure.

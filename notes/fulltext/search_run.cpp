@@ -28,8 +28,11 @@ std::string queryErrorText(size_t position, const std::string &text) {
 }
 
 std::vector<std::string> expandWildcard(store::Connection &connection, const std::string &pattern, bool fieldTerms,
-                                        bool exactTerms, size_t limit) {
-  connection.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.ft_vocab USING fts5vocab(main, ft_docs, row)");
+                                        bool exactTerms, size_t limit, int column) {
+  if (column < 0)
+    connection.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.ft_vocab USING fts5vocab(main, ft_docs, row)");
+  else
+    connection.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.ft_vocab_col USING fts5vocab(main, ft_docs, col)");
   // The literal part before the first wildcard bounds the scan.
   std::string prefix;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -42,7 +45,10 @@ std::vector<std::string> expandWildcard(store::Connection &connection, const std
     }
     prefix += c;
   }
-  std::string sql = "SELECT term FROM temp.ft_vocab WHERE term GLOB ?1";
+  // An item's column: its words once each (the col table lists a term once
+  // per column).
+  std::string sql = column < 0 ? "SELECT term FROM temp.ft_vocab WHERE term GLOB ?1"
+                               : "SELECT term FROM temp.ft_vocab_col WHERE col = ?4 AND term GLOB ?1";
   if (!fieldTerms) sql += " AND instr(term, char(31)) = 0";
   if (!exactTerms) sql += " AND instr(term, char(29)) = 0";
   if (!prefix.empty()) sql += " AND term >= ?2";
@@ -51,6 +57,7 @@ std::vector<std::string> expandWildcard(store::Connection &connection, const std
   query.text(1, pattern);
   if (!prefix.empty()) query.text(2, prefix);
   query.integer(3, static_cast<int64_t>(limit + 1));
+  if (column >= 0) query.text(4, columnName(column));
   std::vector<std::string> words;
   while (query.step()) {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(query.raw(), 0));
@@ -173,12 +180,13 @@ std::vector<Hit> runSearch(store::DatabaseFile &file, const SearchRequest &reque
     PlanSettings settings;
     settings.caseSensitive = (state->options & FT_INDEX_CASE_SENS) != 0;
     settings.breaks = (state->options & FT_INDEX_PSW) != 0;
+    settings.columns = readFieldColumns(connection);
     const bool byDate = (request.options & (FT_SEARCH_SORT_DATE | FT_SEARCH_SORT_ASCEND)) != 0;
     Plan plan;
     try {
       plan = planQuery(*parsed.root, settings,
-                       [&](const std::string &pattern, bool fieldTerms, bool exactTerms, size_t limit) {
-                         return expandWildcard(connection, pattern, fieldTerms, exactTerms, limit);
+                       [&](const std::string &pattern, bool fieldTerms, bool exactTerms, size_t limit, int column) {
+                         return expandWildcard(connection, pattern, fieldTerms, exactTerms, limit, column);
                        });
     } catch (const PlanFailure &failure) {
       throw SearchFailure{failure.status, queryErrorText(failure.position, failure.text)};

@@ -11,6 +11,7 @@
 
 #include "notes/api/acl.h"
 #include "notes/api/item.h"
+#include "notes/fulltext/tokenizer.h"
 #include "notes/store/database_file.h"
 #include "tests/unit/notes/acl/acl_fixture.h"
 #include "tests/unit/notes/fulltext/fulltext_fixture.h"
@@ -75,6 +76,86 @@ TEST_F(FullTextTest, UpdatesTakeOnlyTheChangesAndCountThem) {
   ASSERT_EQ(FTIndex(db_, FT_INDEX_REINDEX, nullptr, &stats), NOERROR);
   EXPECT_EQ(stats.DocsAdded, 5u);
   EXPECT_EQ(found("zebra"), std::set<int>{6});
+}
+
+// An index in the tables of the first format (every word kept twice in one
+// column) counts as none: a search says so, and the next FTIndex makes it
+// anew from every document.
+TEST_F(FullTextTest, AnIndexOfTheFirstFormatIsMadeAnew) {
+  NSFDbClose(db_);
+  db_ = 0;
+  {
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path("ft.nsf").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(notesrt::fulltext::registerTokenizer(raw, {}), SQLITE_OK);
+    const char *oldTables =
+        "CREATE TABLE ft_schema (version INTEGER NOT NULL); INSERT INTO ft_schema VALUES (1);"
+        "CREATE TABLE ft_state (id INTEGER PRIMARY KEY CHECK (id = 1), options INTEGER NOT NULL, "
+        "until_key INTEGER NOT NULL, indexed_at BLOB NOT NULL, stop_words BLOB NOT NULL, complete INTEGER NOT NULL);"
+        "INSERT INTO ft_state SELECT 1, 0, last_change, zeroblob(8), x'', 1 FROM dbheader;"
+        "CREATE TABLE ft_values (noteid INTEGER NOT NULL, field TEXT NOT NULL, number REAL, day INTEGER);"
+        "CREATE VIRTUAL TABLE ft_docs USING fts5(body, tokenize = 'talvorin');";
+    ASSERT_EQ(sqlite3_exec(raw, oldTables, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_stmt *insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO ft_docs (rowid, body) VALUES (?1, ?2)", -1, &insert, nullptr),
+              SQLITE_OK);
+    const std::string body = "\x1Esubject\x1FRed apples\n\n";
+    sqlite3_bind_int64(insert, 1, ids_[0]);
+    sqlite3_bind_text(insert, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(raw);
+  }
+  ASSERT_EQ(NSFDbOpen("ft.nsf", &db_), NOERROR);
+  EXPECT_EQ(search(db_, "apples").status, ERR_FT_NOT_INDEXED);
+  FT_INDEX_STATS stats{};
+  ASSERT_EQ(FTIndex(db_, FT_INDEX_AUTOOPTIONS, nullptr, &stats), NOERROR);
+  EXPECT_EQ(stats.DocsAdded, 5u);
+  EXPECT_EQ(found("fox"), std::set<int>{1});
+  EXPECT_EQ(found("[Subject] CONTAINS apple*"), (std::set<int>{1, 3}));
+  NSFDbClose(db_);
+  db_ = 0;
+  EXPECT_EQ(integrityOf(path("ft.nsf")), "ok");
+}
+
+// Items beyond those with a column of their own share one, under their name:
+// every query form finds their words there, and only in their item.
+TEST_F(FullTextTest, ManyItemNamesShareTheLastColumn) {
+  std::vector<storetest::Item> items;
+  for (int i = 0; i < 40; ++i) items.push_back(text("Field" + std::to_string(i), "word" + std::to_string(i) + " common"));
+  items.push_back(text("Late", "Violet heron Sky"));
+  items.push_back(text("Later", "heron sky"));
+  add(items);  // document 6
+  add({text("Late", "crane"), text("Field3", "violet")});  // 7
+  FT_INDEX_STATS stats{};
+  ASSERT_EQ(FTIndex(db_, FT_INDEX_CASE_SENS | FT_INDEX_PSW, nullptr, &stats), NOERROR);
+  const struct {
+    const char *query;
+    std::set<int> expected;
+  } cases[] = {
+      {"word3", {6}},
+      {"word39", {6}},
+      {"[Field39] CONTAINS word39", {6}},
+      {"[Field39] CONTAINS word38", {}},
+      {"[Field2] CONTAINS word2", {6}},
+      {"[Field2] CONTAINS word3", {}},
+      {"[Late] CONTAINS heron", {6}},
+      {"[Late] CONTAINS \"heron sky\"", {6}},
+      {"[Later] CONTAINS \"sky heron\"", {}},
+      {"\"sky heron\"", {}},  // Late's last word and Later's first
+      {"[Late] CONTAINS her*", {6}},
+      {"[Late] CONTAINS h?ron", {6}},
+      {"[Field3] CONTAINS w?rd3", {6}},
+      {"[Field3] CONTAINS vio*", {7}},
+      {"[Late] CONTAINS (crane OR violet)", {6, 7}},
+      {"EXACTCASE [Late] CONTAINS Violet", {6}},
+      {"EXACTCASE [Later] CONTAINS Sky", {}},
+      {"EXACTCASE [Field3] CONTAINS Violet", {}},
+      {"violet SENTENCE heron", {6}},
+      {"[Nothing] CONTAINS heron", {}},
+      {"common AND [Late] CONTAINS crane", {}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(found(c.query), c.expected) << c.query;
 }
 
 TEST_F(FullTextTest, CompactionKeepsTheIndex) {
