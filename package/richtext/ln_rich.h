@@ -105,8 +105,11 @@ class LNRich : public LNField {
   // then empty). Leaves the object in raw form.
   int32_t convertToText(const std::string &lineDelimiter, uint16_t lineLength, uint16_t flag, std::string *text);
 
- private:
+ protected:
+  // For fields built on LNRich (the stem conversions' LNRichStem).
   LNRich(std::string_view name, uint16_t type, uint16_t flags);
+
+ private:
   // Bytes from offset to the end of the record there (pad included, never
   // beyond used); a record that is malformed or reaches beyond used takes
   // what remains.
