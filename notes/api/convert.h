@@ -62,8 +62,9 @@
  *   SIG_CD_PARAGRAPH (the first one followed by SIG_CD_PABREFERENCE to PABID
  *     1) and one or more SIG_CD_TEXT runs in the font fontId (a packed FONTID:
  *     face in the low byte, attributes, colour, point size in the high byte),
- *     each of at most 15000 text bytes, cut between characters; an empty
- *     paragraph has one empty run.
+ *     each of at most 15000 text bytes: a line that does not fit the running
+ *     run begins the next one with its line break, and a line longer than a
+ *     run is cut between characters; an empty paragraph has one empty run.
  * Each record begins at an even offset (a 0 pad byte after an odd length).
  *
  * lineDelimiter (NUL-terminated; null or "" is the default) is what ends a
@@ -107,9 +108,12 @@ NOTESAPI STATUS ConvertItemToComposite(BLOCKID textValue, DWORD textValueLength,
  *   tables and every other kind: nothing.
  * A paragraph gives its text and then a line end, once it holds a text run
  * (even an empty one) or is followed by another paragraph; a paragraph
- * record at the very end of the value with nothing after it gives nothing,
- * so a stream cut into items between its records converts item by item to
- * the text of the whole stream (lines longer than the line length apart).
+ * record at the very end of the value with nothing after it gives nothing;
+ * and when the value begins inside a paragraph (text before any paragraph
+ * record), a line break at its very start gives nothing (the item before
+ * ended that line). So a stream made by ConvertItemToComposite and cut into
+ * items between any two records converts item by item to the text of the
+ * whole stream, except that a line longer than 15000 bytes may be split.
  *
  * TYPE_TEXT: plain text; every CR LF, LF, CR ends a line, and each line is a
  * paragraph. A line end at the very end of the text ends its last line.

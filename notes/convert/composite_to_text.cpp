@@ -31,6 +31,8 @@ class CompositeWalk {
       : wrapper_(layout.lineDelimiter, layout.lineLength, layout.expandTabs, out) {}
 
   void record(uint16_t kind, std::string_view body) {
+    if (kind == kCdParagraph || kind == kCdTableBegin || kind == kCdTableCell || kind == kCdTableEnd)
+      inputStart_ = false;
     switch (kind) {
       case kCdParagraph:
         if (inTable_) {
@@ -92,15 +94,24 @@ class CompositeWalk {
       if (!text.empty()) cellHasText_ = true;
       return;
     }
+    std::string_view rest = text;
+    if (inputStart_ && !paragraphOpen_) {
+      // The value begins inside a paragraph that an item before it began:
+      // a line break right at its start is the end of that item's last line.
+      if (rest.substr(0, 2) == "\r\n") rest.remove_prefix(2);
+      else if (!rest.empty() && (rest[0] == '\0' || rest[0] == '\n' || rest[0] == '\r')) rest.remove_prefix(1);
+    }
+    inputStart_ = false;
     paragraphOpen_ = true;
     paragraphHasText_ = true;
-    splitLines(text, true, [&](std::string_view part) { wrapper_.add(part); }, [&] { wrapper_.endLine(); });
+    splitLines(rest, true, [&](std::string_view part) { wrapper_.add(part); }, [&] { wrapper_.endLine(); });
   }
 
   TextWrapper wrapper_;
   bool paragraphOpen_ = false;
   bool paragraphHasText_ = false;
   bool inTable_ = false;
+  bool inputStart_ = true;  // no paragraph, table or text met yet
   bool cellHasText_ = false;
   int row_ = -1;
 };

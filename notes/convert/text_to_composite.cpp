@@ -80,7 +80,18 @@ class RecordWriter {
     }
   }
 
-  void lineBreak() { addText(std::string_view("\0", 1)); }
+  // A further line of the running paragraph, after a line break. A line
+  // that does not fit the running text run begins a new one with its line
+  // break, so that runs end at line ends wherever the lines allow.
+  void addLine(std::string_view line) {
+    const size_t used = out_->size() - runStart_ - kCdTextOffset;
+    if (used > 0 && used + 1 + line.size() > kMaxTextRun) {
+      closeRun();
+      openRun();
+    }
+    addText(std::string_view("\0", 1));
+    addText(line);
+  }
 
   void end() { closeRun(); }
 
@@ -148,9 +159,12 @@ std::string textToComposite(std::string_view text, const CompositeLayout &layout
     const bool blank = blankLine && (line.empty() || ((flags & PARADELIM_ANYBLANKLINE) && onlyBlanks(line)));
     const bool begins = firstLine || previousEndsParagraph || blank || (flags & PARADELIM_ANYLINE) ||
                         ((flags & PARADELIM_INDENTEDLINE) && !line.empty() && blankOrTab(line.front()));
-    if (begins) writer.beginParagraph();
-    else writer.lineBreak();
-    writer.addText(line);
+    if (begins) {
+      writer.beginParagraph();
+      writer.addText(line);
+    } else {
+      writer.addLine(line);
+    }
     previousEndsParagraph = blank || ((flags & PARADELIM_COLON) && !line.empty() && line.back() == ':');
     firstLine = false;
   }

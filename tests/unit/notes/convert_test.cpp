@@ -215,16 +215,22 @@ TEST(CompositeToText, DamagedRecordEndsTheWalk) {
 // A stream converted item by item, cut between any two records, gives the
 // text of the whole stream.
 TEST(CompositeToText, CutBetweenAnyRecordsGivesTheSameText) {
-  const std::string text = "first paragraph\nstill first\n\nsecond\n\n\nafter two blank lines\nlast";
-  const std::string stream = textToComposite(text, flags(PARADELIM_BLANKLINE));
-  const std::string whole = compositeToText(stream, wrap(0));
-  ASSERT_EQ(whole, text + "\n");
-  CdRecordView record;
-  for (size_t at = 0; at < stream.size() && cdRecordAt(stream, at, &record);) {
-    at += record.length + (record.length & 1);
-    const std::string cut = compositeToText(std::string_view(stream).substr(0, at), wrap(0)) +
-                            compositeToText(std::string_view(stream).substr(at), wrap(0));
-    EXPECT_EQ(cut, whole) << "cut at " << at;
+  // A paragraph of many lines fills several text runs; blank lines and an
+  // empty line inside a paragraph on either side of the runs' ends.
+  std::string text = "first paragraph\nstill first\n\nsecond\n\n\nafter two blank lines\nlast\n\n";
+  for (int i = 0; i < 40; ++i) text += std::string(997, 'a' + i % 26) + (i == 14 ? "\n\n" : "\n");
+  text += "end";
+  for (const uint16_t paraDelimiter : {PARADELIM_BLANKLINE, PARADELIM_INDENTEDLINE}) {
+    const std::string stream = textToComposite(text, flags(paraDelimiter));
+    const std::string whole = compositeToText(stream, wrap(0));
+    ASSERT_EQ(whole, text + "\n");
+    CdRecordView record;
+    for (size_t at = 0; at < stream.size() && cdRecordAt(stream, at, &record);) {
+      at += record.length + (record.length & 1);
+      const std::string cut = compositeToText(std::string_view(stream).substr(0, at), wrap(0)) +
+                              compositeToText(std::string_view(stream).substr(at), wrap(0));
+      EXPECT_EQ(cut, whole) << "cut at " << at << " flags " << paraDelimiter;
+    }
   }
 }
 
