@@ -1,0 +1,5 @@
+// The HTML import filter library's entry point.
+#include "filters/common/filter_io.h"
+#include "filters/html/html_filter.h"
+
+TALVORIN_IMPORT_FILTER_ENTRY(talvorin::filters::importHtml)
