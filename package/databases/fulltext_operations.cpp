@@ -2,7 +2,10 @@
 // DatabaseFTSearch: the runtime's full-text calls on an adopted database ID,
 // the restriction stem read into LNDoc objects of this database, the ID table
 // built from them, and the result stem written from the search's results
-// buffer (note IDs, then one score byte per hit).
+// buffer (note IDs, then one score byte per hit). The hits are kept as note
+// ID and score pairs: a document object per hit would adopt the database ID
+// once per hit, a read of the database file each, for nothing the result
+// stem needs.
 #include "package/databases/fulltext_operations.h"
 
 #include <cstring>
@@ -91,24 +94,30 @@ int32_t buildIdTable(const LNDatabase &database, LNLList &docs, DHANDLE *table) 
   return status;
 }
 
-// Appends a document of the hit list for every hit of the locked results buffer.
-void collectHits(const LNDatabase &database, const unsigned char *buffer, LNLList &hits) {
+struct Hit {
+  NOTEID noteId;
+  uint32_t score;
+};
+
+// Appends every hit of the locked results buffer, in buffer order.
+void collectHits(const unsigned char *buffer, std::vector<Hit> &hits) {
   FT_SEARCH_RESULTS header;
   std::memcpy(&header, buffer, sizeof header);
   const bool scored = (header.Flags & FT_RESULTS_SCORES) != 0;
   const unsigned char *ids = buffer + sizeof header;
   const unsigned char *scores = ids + static_cast<size_t>(header.NumHits) * sizeof(NOTEID);
+  hits.reserve(hits.size() + header.NumHits);
   for (DWORD i = 0; i < header.NumHits; ++i) {
     NOTEID noteId = 0;
     std::memcpy(&noteId, ids + static_cast<size_t>(i) * sizeof noteId, sizeof noteId);
     const uint32_t score = scored ? scores[i] : 0;
-    hits.append(std::make_unique<LNDoc>(database.handle(), noteId, score));
+    hits.push_back({noteId, score});
   }
 }
 
 // Algorithm of the search: the hits, in the runtime's order, appended to hits.
 int32_t runFullTextSearch(LNDatabase &database, const std::string &query, int32_t options,
-                          Restriction &restriction, LNLList &hits) {
+                          Restriction &restriction, std::vector<Hit> &hits) {
   if (const int32_t status = database.checkUsable(); status != 0) return status;
   IdTableHolder table;
   if (restriction.given) {
@@ -142,7 +151,7 @@ int32_t runFullTextSearch(LNDatabase &database, const std::string &query, int32_
     const auto *buffer = static_cast<const unsigned char *>(OSLock(results));
     if (buffer != nullptr) {
       try {
-        collectHits(database, buffer, hits);
+        collectHits(buffer, hits);
       } catch (...) {
         OSUnlock(results);
         OSMemFree(results);
@@ -160,21 +169,19 @@ int32_t runFullTextSearch(LNDatabase &database, const std::string &query, int32_
 
 // stem.i = the hit's note ID and stem.i.1 = its score for every hit, then
 // stem.0 = the count. False after the setters' texts.
-bool setHitStem(const std::string &stem, LNLList &hits) {
+bool setHitStem(const std::string &stem, const std::vector<Hit> &hits) {
   char element[kVariableNameBufferSize];
   char scoreName[kVariableNameBufferSize];
   uint32_t i = 0;
-  for (bool more = hits.goTo(1); more; more = hits.next()) {
-    const LNDoc *doc = hits.currentAs<LNDoc>();
-    if (doc == nullptr) continue;
+  for (const Hit &hit : hits) {
     ++i;
     if (stemElementName(element, stem.c_str(), i) != 0) return false;
-    const NOTEID noteId = doc->noteId();
+    const NOTEID noteId = hit.noteId;
     const char bytes[kNoteIdSize] = {static_cast<char>(noteId), static_cast<char>(noteId >> 8),
                                      static_cast<char>(noteId >> 16), static_cast<char>(noteId >> 24)};
     if (setVarBytes(element, bytes, sizeof bytes) != 0) return false;
     if (stemElementName(scoreName, element, 1) != 0) return false;
-    if (setVarULong(scoreName, doc->searchScore()) != 0) return false;
+    if (setVarULong(scoreName, hit.score) != 0) return false;
   }
   if (stemElementName(element, stem.c_str(), 0) != 0) return false;
   return setVarULong(element, i) == 0;
@@ -276,7 +283,7 @@ int16_t opDatabaseFTSearch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
 
     LNDatabase database;
     if (const int32_t status = database.adopt(id); status != 0) return finish(status, result);
-    LNLList hits;
+    std::vector<Hit> hits;
     const int32_t status = runFullTextSearch(database, query, options, restriction, hits);
     if (status != 0) return finish(status, result);
     if (!setHitStem(stem, hits)) return finish(kSetFailedBase + 3, result);
