@@ -4,19 +4,24 @@
 #   make test   build and run every test
 #   make test-sanitized   the same under AddressSanitizer and UBSan (build-sanitized),
 #                         then short libFuzzer runs of the fuzz targets (build-fuzz, clang)
+#   make deb    a Release build with Debian's hardening flags (build-deb), packaged as
+#               talvorin_<version>_<arch>.deb in this directory
+#   make deb-check  make deb, then lintian, then the package unpacked into a scratch
+#               root and the demo run against it (packaging/check-deb.sh)
 BUILD ?= $(CURDIR)/build
 SANITIZED_BUILD ?= $(CURDIR)/build-sanitized
 FUZZ_BUILD ?= $(CURDIR)/build-fuzz
+DEB_BUILD ?= $(CURDIR)/build-deb
 PREFIX ?= $(CURDIR)/stage
 DEMO_DATA ?= $(CURDIR)/demo-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test builds only (TALVORIN_WERROR); demo and user builds keep going.
 WERROR ?= OFF
-test test-sanitized: WERROR = ON
+test test-sanitized deb-check: WERROR = ON
 PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev libsodium-dev pkg-config binutils cmake make g++ googletest libgtest-dev libgmock-dev \
-           clang libclang-rt-14-dev chromium libgumbo-dev libmd4c-dev libmd4c-html0-dev libzip-dev libxml2-dev
+           clang libclang-rt-14-dev dpkg-dev lintian go-md2man chromium libgumbo-dev libmd4c-dev libmd4c-html0-dev libzip-dev libxml2-dev
 
-.PHONY: demo test test-sanitized setup build install clean
+.PHONY: demo test test-sanitized deb deb-check setup build install clean
 
 setup:
 	@missing=""; \
@@ -50,5 +55,25 @@ test-sanitized: setup
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	ctest --test-dir $(FUZZ_BUILD) -R '^fuzz/' --output-on-failure -j$(JOBS)
 
+# The package's build: Release, Debian's hardening flags (dpkg-buildflags:
+# -O2 and Release's -O3, _FORTIFY_SOURCE, stack protector, format security,
+# relro, bind-now), installed into /usr without a run-time search path.
+DEB_FLAGS = $$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)
+deb: setup
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALVORIN_WERROR=$(WERROR) \
+	  -DTALVORIN_INSTALL_RPATH= \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(DEB_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j$(JOBS)
+	rm -f $(DEB_BUILD)/talvorin_*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	cp $(DEB_BUILD)/talvorin_*.deb $(CURDIR)/
+
+deb-check: deb
+	lintian --fail-on error $(CURDIR)/talvorin_*.deb
+	packaging/check-deb.sh $(CURDIR)/talvorin_*.deb
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED_BUILD) $(FUZZ_BUILD) $(PREFIX) $(DEMO_DATA)
+	rm -rf $(BUILD) $(SANITIZED_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(PREFIX) $(DEMO_DATA) talvorin_*.deb
