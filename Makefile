@@ -43,6 +43,8 @@ demo: install
 	rm -rf $(DEMO_DATA) && mkdir -p $(DEMO_DATA)
 	cd $(DEMO_DATA) && env -u NOTES_INI NOTES_DATA=$(DEMO_DATA) LD_LIBRARY_PATH=$(PREFIX)/lib PATH=$(PREFIX)/bin:$$PATH \
 	  regina $(CURDIR)/aclmanager/demo.rexx $(PREFIX)
+	$(PREFIX)/bin/talvorin-aclreport --data $(DEMO_DATA) --html $(DEMO_DATA)/acl-report.html
+	@echo "ACL report page of the demo server: $(DEMO_DATA)/acl-report.html"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
