@@ -107,9 +107,12 @@ Access resolveAccess(const Acl &acl, const std::string &idName, const Standing &
   const std::vector<Entry> &entries = acl.entries();
   const Entry &fallback = entries.front();
   if (standing.heldToDefault || namesDefaultEntry(idName)) {
+    // A name the server does not vouch for names no one in author items either.
+    if (standing.heldToDefault) access.name.clear();
     takeEntry(acl, fallback, access);
     return access;
   }
+  access.groups = standing.groups;
   if (const Entry *own = acl.find(idName); own != nullptr && own != &fallback) {
     takeEntry(acl, *own, access);
     return access;
@@ -161,7 +164,10 @@ bool namesAccess(const Access &access, std::string_view authorEntry) {
       if (equalIgnoringCase(held, role)) return true;
     return false;
   }
-  return !access.name.empty() && sameName(text, access.name);
+  if (!access.name.empty() && sameName(text, access.name)) return true;
+  for (const std::string &group : access.groups)
+    if (sameName(text, group)) return true;
+  return false;
 }
 
 }  // namespace notesrt::acl

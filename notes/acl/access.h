@@ -13,13 +13,16 @@
 namespace notesrt::acl {
 
 struct Access {
-  std::string name;                // the ID's canonical name
+  std::string name;                // the ID's canonical name ("" when held to -Default-)
   WORD level = ACL_LEVEL_NOACCESS;
   WORD flags = 0;
   std::vector<std::string> roles;  // names of the role slots the entries held
   // The entries that gave the access, as the ACL names them: the ID's own,
   // the matching groups, one wildcard, or ACL_DEFAULT_NAME.
   std::vector<std::string> entries;
+  // The directory's groups the ID belongs to: an author or readers item that
+  // names one of them names the ID (none for an ID held to -Default-).
+  std::vector<std::string> groups;
 };
 
 // What is known of an ID besides its name, for taking its access from an ACL.
@@ -67,7 +70,8 @@ enum class Right {
 STATUS refusal(const Access &access, Right right, bool namedAuthor = false);
 
 // Whether the text of one author item entry names the ID: the same name (as
-// ACL names compare), or "[role]" for a role the entry holds (case ignored).
+// ACL names compare), a group the ID belongs to, or "[role]" for a role the
+// access holds (case ignored).
 bool namesAccess(const Access &access, std::string_view authorEntry);
 
 }  // namespace notesrt::acl

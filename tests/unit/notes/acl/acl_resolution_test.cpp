@@ -90,8 +90,19 @@ TEST(AclResolution, OwnEntryThenGroupsThenWildcardsThenDefault) {
     EXPECT_EQ(access.roles, c.roles) << c.label;
     EXPECT_EQ(access.flags, c.flags) << c.label;
     EXPECT_EQ(access.entries, c.from) << c.label;
-    EXPECT_EQ(access.name, kAnn) << c.label;
+    EXPECT_EQ(access.name, c.heldToDefault ? "" : kAnn) << c.label;
   }
+}
+
+TEST(AclResolution, AuthorItemsNamingAGroupOfTheIdNameIt) {
+  Acl acl = aclOf({{"Sales Team", A, {}}});
+  const Access member = notesrt::acl::resolveAccess(acl, kAnn, Standing{{"Sales Team", "Everyone"}, false});
+  for (const char *entry : {"Sales Team", "sales team", "Everyone", "Ann Lee/Sales/Acme"})
+    EXPECT_TRUE(notesrt::acl::namesAccess(member, entry)) << entry;
+  for (const char *entry : {"Buyers", "Sales", ""}) EXPECT_FALSE(notesrt::acl::namesAccess(member, entry)) << entry;
+  const Access held = notesrt::acl::resolveAccess(acl, kAnn, Standing{{"Sales Team"}, true});
+  for (const char *entry : {"Sales Team", "Ann Lee/Sales/Acme"})
+    EXPECT_FALSE(notesrt::acl::namesAccess(held, entry)) << "held to -Default-: " << entry;
 }
 
 TEST(AclResolution, AWildcardNeedsACommonNameUnderItsPath) {
