@@ -99,7 +99,8 @@ std::string normalFaceName(const std::string &name) {
   if (face.size() > 31) {
     size_t cut = 31;
     while (cut > 0 && (static_cast<unsigned char>(face[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-    face.resize(cut);
+    face = trimmed(face.substr(0, cut));
+    if (face.empty()) return "Helvetica";
   }
   return face;
 }
