@@ -20,31 +20,23 @@ class TextWrapper {
 
   // Text of the running line: no line ends in it (they are the caller's).
   void add(std::string_view text);
-  // Ends the running line (even an empty one) with the delimiter.
+  // Wraps the running line (even an empty one) into the output, each of its
+  // lines ended with the delimiter.
   void endLine();
   // Whether the running line holds anything yet.
-  bool lineEmpty() const { return out_->size() == lineStart_ && column_ == 0; }
+  bool lineEmpty() const { return line_.empty(); }
 
  private:
-  void addBlank(char blank);
-  void addCharacter(std::string_view character);
-  void breakLine(size_t at, size_t resume, size_t resumeColumn);
+  void expandTab();
+  void wrapLine();
 
   std::string delimiter_;
   size_t lineLength_;
   bool expandTabs_;
   std::string *out_;
-  size_t lineStart_;          // where the running line begins in *out_
-  size_t column_ = 0;         // characters of the running line
-  size_t sourceColumn_ = 0;   // columns of the paragraph line before wrapping (tab stops)
-  // The last run of blanks in the running line that may take a break: where
-  // it begins, where the text after it begins, and the column there.
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  size_t blankStart_ = kNone;
-  size_t blankEnd_ = 0;
-  size_t blankEndColumn_ = 0;
-  bool inBlanks_ = false;
-  bool dropBlanks_ = false;   // blanks right after a break are dropped
+  std::string line_;          // the running line, tabs already expanded
+  size_t countedBytes_ = 0;   // how much of line_ the character count covers
+  size_t countedColumns_ = 0; // characters in line_[0, countedBytes_)
 };
 
 }  // namespace notesrt::convert

@@ -174,6 +174,10 @@ TEST(PlainTextToText, WrapsByCharactersAtBlanksAndBreaksLongWords) {
       {"ab\tc", 4, "", false, "ab\tc\n"},
       {"ab\tcd", 4, "", false, "ab\ncd\n"},
       {"    indented text", 8, "", true, "    inde\nnted\ntext\n"},
+      // Blanks at a break are dropped, also at the end of a line.
+      {"abc      ", 5, "", true, "abc\n"},
+      {"abc  ", 5, "", true, "abc  \n"},
+      {"        ", 3, "", false, "   \n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(plainTextToText(c.text, wrap(c.lineLength, c.delimiter, c.expandTabs)), c.expected)
