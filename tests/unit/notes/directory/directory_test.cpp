@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notes/api/view.h"
 #include "notes/directory/directory.h"
 #include "notes/directory/directory_file.h"
 #include "notes/store/database_file.h"
@@ -72,6 +73,46 @@ TEST_F(DirectoryTest, MadeOnFirstWriteWithItsViewsAndAcl) {
   EXPECT_EQ(dir::findPerson("", "CN=Bob/O=Acme", &none), ERR_NOT_FOUND);
   dir::ServerDocument server;
   EXPECT_EQ(dir::findServer("", "CN=Ann Lee/O=Acme", &server), ERR_NOT_FOUND) << "a person is no server";
+}
+
+// How many documents the view finds under name (0 when none).
+DWORD foundInView(const char *view, const char *name) {
+  acltest::Db names("names.nsf");
+  NOTEID viewId = 0;
+  if (NIFFindView(names.handle, view, &viewId) != NOERROR) return 0;
+  HCOLLECTION collection = NULLHANDLE;
+  if (NIFOpenCollection(names.handle, names.handle, viewId, 0, NULLHANDLE, &collection, nullptr, nullptr, nullptr,
+                        nullptr) != NOERROR)
+    return 0;
+  COLLECTIONPOSITION position{};
+  DWORD count = 0;
+  if (NIFFindByName(collection, name, FIND_CASE_INSENSITIVE, &position, &count) != NOERROR) count = 0;
+  NIFCloseCollection(collection);
+  return count;
+}
+
+TEST_F(DirectoryTest, TheViewsFindDocumentsByEachOfTheirNames) {
+  dir::PersonDocument ann;
+  ann.fullName = "CN=Ann Lee/OU=Sales/O=Acme";
+  ann.otherNames = {"Annie"};
+  ASSERT_EQ(dir::writePerson("", ann, dir::Existing::Refuse, nullptr), NOERROR);
+  dir::ServerDocument hub;
+  hub.fullName = "Hub/Acme";
+  ASSERT_EQ(dir::writeServer("", hub, dir::Existing::Refuse, nullptr), NOERROR);
+  dir::CertifierDocument sales;
+  sales.fullName = "OU=Sales/O=Acme";
+  ASSERT_EQ(dir::writeCertifier("", sales, dir::Existing::Refuse, nullptr), NOERROR);
+  ASSERT_EQ(dir::writeGroup("", {"Sales Team", {"Ann Lee/Sales/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
+  struct Case {
+    const char *view, *name;
+    DWORD count;
+  } cases[] = {
+      {"($Users)", "CN=Ann Lee/OU=Sales/O=Acme", 1}, {"($Users)", "ann lee/sales/acme", 1},
+      {"($Users)", "Annie", 1},                      {"($Users)", "CN=Hub/O=Acme", 0},
+      {"($Servers)", "CN=Hub/O=Acme", 1},            {"($Certifiers)", "OU=Sales/O=Acme", 1},
+      {"($Groups)", "sales team", 1},                {"($Groups)", "Ann Lee/Sales/Acme", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(foundInView(c.view, c.name), c.count) << c.view << " " << c.name;
 }
 
 TEST_F(DirectoryTest, AnExistingDocumentIsRefusedOrReplacedInPlace) {
