@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "package/admin/registration_operations.h"
 #include "package/admin/utility_operations.h"
 #include "package/core/session.h"
 #include "package/databases/database_operations.h"
@@ -58,6 +59,9 @@ constexpr OperationEntry kOperations[] = {
     {"NOTESTERM", opNotesTerm},
     {"OSCURRENTTIMEZONE", opOSCurrentTimeZone},
     {"OSLOADSTRING", opOSLoadString},
+    {"REGNEWCERTIFIER", opRegNewCertifier},
+    {"REGNEWSERVER", opRegNewServer},
+    {"REGNEWWORKSTATION", opRegNewWorkstation},
     {"REMOTECONSOLE", opRemoteConsole},
     {"RICHTEXT2ASCII", opRichText2ASCII},
     {"RICHTEXT2FILE", opRichText2File},
