@@ -168,18 +168,24 @@ int32_t runFullTextSearch(LNDatabase &database, const std::string &query, int32_
 }
 
 // stem.i = the hit's note ID and stem.i.1 = its score for every hit, then
-// stem.0 = the count. False after the setters' texts.
+// stem.0 = the count. False after the setters' texts. Every stem.i comes
+// before the first stem.i.1: the interpreter makes the elements of a new stem
+// in time that grows with the square of their number when the two kinds
+// alternate (10,000 hits: about 1.8 s against 0.08 s; bench/relay,
+// new_variables_bench).
 bool setHitStem(const std::string &stem, const std::vector<Hit> &hits) {
   char element[kVariableNameBufferSize];
   char scoreName[kVariableNameBufferSize];
   uint32_t i = 0;
   for (const Hit &hit : hits) {
-    ++i;
-    if (stemElementName(element, stem.c_str(), i) != 0) return false;
-    const NOTEID noteId = hit.noteId;
-    const char bytes[kNoteIdSize] = {static_cast<char>(noteId), static_cast<char>(noteId >> 8),
-                                     static_cast<char>(noteId >> 16), static_cast<char>(noteId >> 24)};
+    if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
+    const char bytes[kNoteIdSize] = {static_cast<char>(hit.noteId), static_cast<char>(hit.noteId >> 8),
+                                     static_cast<char>(hit.noteId >> 16), static_cast<char>(hit.noteId >> 24)};
     if (setVarBytes(element, bytes, sizeof bytes) != 0) return false;
+  }
+  i = 0;
+  for (const Hit &hit : hits) {
+    if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
     if (stemElementName(scoreName, element, 1) != 0) return false;
     if (setVarULong(scoreName, hit.score) != 0) return false;
   }
