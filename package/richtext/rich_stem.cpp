@@ -517,6 +517,7 @@ int32_t LNRichStem::writeStem(const std::string &stem) {
   uint32_t depth = 0;  // nesting of the construct under way
   PictureDetails picture;
   bool detailsPending = false;
+  bool paragraphOpen = false;  // a P_REF element has been written
 
   const auto element = [&](uint32_t n) { return stem + "." + std::to_string(n); };
   const auto close = [&]() -> int32_t {
@@ -571,7 +572,18 @@ int32_t LNRichStem::writeStem(const std::string &stem) {
     } else {
       TRY(close());
     }
-    if (kind == SIG_CD_PARAGRAPH) continue;  // paragraphs are implied by P_REF
+    if (kind == SIG_CD_PARAGRAPH) {
+      // Stem2RichText opens a paragraph before every P_REF but the first, so
+      // such a paragraph record makes no element. Any other one (a paragraph
+      // break with no reference after it, as Text2RichText makes them) is
+      // kept as an UNKNOWN element, so that writing the stem back loses no
+      // paragraph.
+      CdWalk ahead = walk;
+      CdWalkRecord following;
+      if (paragraphOpen && ahead.next(&following) && following.whole() && following.kind == SIG_CD_PABREFERENCE)
+        continue;
+    }
+    if (kind == SIG_CD_PABREFERENCE) paragraphOpen = true;
     TailWriter w(element(++i));
     writeElement(w, r);
     TRY(w.status());
@@ -614,7 +626,9 @@ int32_t LNRichStem::checkOrder(uint32_t kind, const std::string &element) {
     return kRichStemFailure;
   }
   switch (kind) {
-    case kElementPDef: allowedKinds_ = 0x40030; break;
+    // After a definition: another definition, a reference, an unknown
+    // record, or the style name of the definition (Text2RichText writes one).
+    case kElementPDef: allowedKinds_ = 0x60030; break;
     case kElementPRef: allowedKinds_ = (lastKind_ & 0xFFF00) != 0 ? 0x80040100u : 0xFFFFFF; break;
     case kElementHeader: allowedKinds_ = 0; break;
     case kElementStyleName:
