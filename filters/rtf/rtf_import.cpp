@@ -388,6 +388,7 @@ class RtfReader {
       --pendingSkip_;
       return;
     }
+    if (cp < 0x20 && cp != '\t' && cp != '\n') return;  // control characters are not text
     ensureParagraph();
     std::string text;
     appendUtf8(text, cp == 0 ? 0xFFFD : cp);
