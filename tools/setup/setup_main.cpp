@@ -17,6 +17,7 @@
 
 #include "notes/identity/current_identity.h"
 #include "notes/identity/data_directory_setup.h"
+#include "tools/setup/filter_entries.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr const char *kUsage =
     "  --certifier-password-file FILE  the certifier's password: first line of FILE (- for standard input)\n"
     "  --user-password-file FILE       the user ID's password, likewise\n"
     "  --ask-passwords                 ask for both passwords on the terminal\n"
+    "  --add-filters                   only add the bundled conversion filters to DIRECTORY's NOTES.INI\n"
     "  --help                          this text\n"
     "Without a password option an ID has no password. The server ID never has one.\n";
 
@@ -128,6 +130,7 @@ int main(int argc, char **argv) {
   request.userName = notesrt::loginUserName();
   std::optional<std::string> certifierFile, userFile;
   bool ask = false;
+  bool addFiltersOnly = false;
   // The options that take a value, and where it goes.
   const struct {
     const char *name;
@@ -148,6 +151,8 @@ int main(int argc, char **argv) {
       return 0;
     } else if (option == "--ask-passwords") {
       ask = true;
+    } else if (option == "--add-filters") {
+      addFiltersOnly = true;
     } else if (valueOption != std::end(valueOptions)) {
       if (i + 1 >= argc) return usage((option + " needs a value").c_str());
       valueOption->take(argv[++i]);
@@ -160,6 +165,16 @@ int main(int argc, char **argv) {
     }
   }
   if (request.directory.empty()) return usage("no directory given");
+  if (addFiltersOnly) {
+    int added = 0;
+    std::string problem;
+    if (talvorin::setup::addBundledFilterEntries(request.directory + "/notes.ini", &added, &problem) != 0) {
+      std::cerr << "talvorin-setup: " << problem << "\n";
+      return kExitFailure;
+    }
+    std::cout << "Filter entries added: " << added << "\n";
+    return 0;
+  }
   if (ask && (certifierFile || userFile)) return usage("--ask-passwords and password files exclude each other");
   if (certifierFile && userFile && *certifierFile == "-" && *userFile == "-")
     return usage("only one password can come from standard input");
@@ -185,6 +200,11 @@ int main(int argc, char **argv) {
   notesrt::DataDirectoryLayout layout;
   std::string problem;
   if (notesrt::setUpDataDirectory(request, &layout, &problem) != 0) {
+    std::cerr << "talvorin-setup: " << problem << "\n";
+    return kExitFailure;
+  }
+  int filterEntries = 0;
+  if (talvorin::setup::addBundledFilterEntries(layout.notesIni, &filterEntries, &problem) != 0) {
     std::cerr << "talvorin-setup: " << problem << "\n";
     return kExitFailure;
   }
