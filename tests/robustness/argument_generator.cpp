@@ -45,6 +45,40 @@ const std::vector<std::string> kInvalidNames = {
 
 const std::vector<std::string> kStemNames = {"DRV_S1", "DRV_S2", "DRV_S3", "DRV_S4"};
 
+// The rich-text stem layout: each element with what its tails 1, 2, ... hold
+// (N number, S signed tab position, F<table> a flag list of that table, T
+// text, B bytes, 8 eight bytes, R a record stream, M a formula).
+struct RichElementTails {
+  const char *name;
+  std::vector<std::string> tails;
+};
+const std::vector<RichElementTails> kRichElements = {
+    {"P_DEF", {"N", "FJUSTIFY", "D", "D", "D", "N", "N", "N", "S", "FPARFLAGS"}},
+    {"P_REF", {"N"}},
+    {"P_TEXT", {"FFACE", "FATTRIB", "FCOLOR", "N", "T"}},
+    {"HEADER", {"FFAMILY", "FPITCH", "T", "FFACE", "FATTRIB", "FCOLOR", "N", "T"}},
+    {"DOCLINK", {"8", "8", "8", "8", "8", "T"}},
+    {"LINK2", {"N", "T"}},
+    {"FONTTABLE", {"F", "F", "F", "T"}},
+    {"STYLENAME", {"N", "T"}},
+    {"TABLE", {"R"}}, {"HOTSPOT", {"R"}}, {"DDE", {"R"}}, {"OLE", {"R"}}, {"UNKNOWN", {"R"}},
+    {"PICTURE", {"R", "T", "N", "N", "N", "N"}},
+    {"TABLEBEGIN", {"N", "N", "N", "FTABLEBEGIN"}},
+    {"TABLECELL", {"N", "N", "N", "N", "N", "N", "N", "N", "N"}},
+    {"TABLEEND", {}}, {"HOTSPOTEND", {}}, {"DDEEND", {}}, {"OLEEND", {}},
+    {"HOTSPOTBEGIN", {"FHOTSPOTTYPE", "FHOTSPOTFLAGS", "M"}},
+    {"BUTTON", {"FBUTTON", "N", "N", "N", "FFACE", "FATTRIB", "FCOLOR", "N", "T"}},
+    {"DDEBEGIN", {"T", "T", "T", "FDDE", "T", "N", "FDDE Clipboard Format"}},
+    {"OLEBEGIN", {"N", "FOLE", "FOLE Clipboard Format", "T"}},
+};
+// Record kinds the streams are made of (the byte form's kind byte, else the word).
+const std::vector<uint16_t> kRichKinds = {0x81,   0x83,   0x95,   0x99,   0x9D,   0xA3,   0xA4,   0xA5,   0xA6,
+                                          0xAA,   0xFF82, 0xFF85, 0xFF8B, 0xFF8E, 0xFF91, 0xFF92, 0xFFA1, 0xFFA2,
+                                          0xFFA7, 0xFFA8, 0xFFA9, 0xFFAB, 0x70,   0xFF00};
+// Text lengths at the builders' limits.
+const std::vector<size_t> kRichTextLengths = {0, 1, 31, 32, 35, 36, 63, 64, 79, 80, 99, 100, 254, 255, 256, 512, 513,
+                                              15000, 15001};
+
 }  // namespace
 
 const std::vector<std::string> &preparedStemNames() { return kStemNames; }
@@ -177,6 +211,7 @@ std::string ArgumentGenerator::value(const SessionValues &session, int depth) {
     std::string padded = std::string(below(3), ' ') + value(session, depth + 1) + std::string(below(3), ' ');
     return padded.size() <= maxLength_ ? padded : padded.substr(0, maxLength_);
   }
+  if (draw < 124) return richStream();
   if (draw < 125) {
     const std::string path = std::string(chance(50) ? 300 : 1 + below(70000), 'a') + ".nsf";
     return path.size() <= maxLength_ ? path : path.substr(0, maxLength_);
@@ -187,6 +222,14 @@ std::string ArgumentGenerator::value(const SessionValues &session, int depth) {
 PreparedStem ArgumentGenerator::stem(const std::string &name, const SessionValues &session) {
   PreparedStem stem;
   stem.name = name;
+  if (chance(20)) {
+    richTextStem(&stem, session);
+    return stem;
+  }
+  if (chance(5)) {
+    richTextDocument(&stem);
+    return stem;
+  }
   if (chance(15)) stem.value = value(session, 1);
   const size_t count = chance(10) ? kMaxStemTails : below(6);
   if (!chance(10)) {
@@ -205,6 +248,120 @@ PreparedStem ArgumentGenerator::stem(const std::string &name, const SessionValue
   }
   if (chance(10)) stem.tails.emplace_back(std::to_string(count + 1), value(session, 1));  // one past the count
   return stem;
+}
+
+std::string ArgumentGenerator::richStream() {
+  std::string stream;
+  const size_t records = chance(5) ? 200 + below(3000) : below(30);
+  for (size_t r = 0; r < records && stream.size() < maxLength_; ++r) {
+    const uint16_t kind = pick(kRichKinds);
+    const size_t body = chance(80) ? below(40) : chance(50) ? below(300) : below(70000);
+    std::string record;
+    if (kind < 0x100 && chance(80) && kind != 0x70) {
+      // Byte form for the byte-form kinds (0x95, 0x99, 0x9D are long form).
+      const bool longForm = kind == 0x95 || kind == 0x99 || kind == 0x9D;
+      const size_t length = (longForm ? 6 : 2) + (longForm ? body : body % 254);
+      if (longForm) {
+        record = std::string{static_cast<char>(kind), 0};
+        for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>(length >> (8 * i)));
+      } else {
+        record = std::string{static_cast<char>(kind), static_cast<char>(length)};
+      }
+      record += binary(length - record.size());
+    } else {
+      const size_t length = 4 + (body % 65532);
+      record = std::string{static_cast<char>(kind), static_cast<char>(kind >> 8), static_cast<char>(length),
+                           static_cast<char>(length >> 8)};
+      record += binary(length - 4);
+    }
+    if (chance(5)) record[2 + below(record.size() - 2)] = static_cast<char>(random_());  // a hostile length or field
+    if (record.size() % 2 != 0 && chance(95)) record.push_back('\0');
+    stream += record;
+  }
+  if (chance(10) && !stream.empty()) stream.resize(below(stream.size()));  // cut anywhere
+  return stream.size() <= maxLength_ ? stream : stream.substr(0, maxLength_);
+}
+
+std::string ArgumentGenerator::richTail(size_t element, size_t tail, const SessionValues &session) {
+  const std::vector<std::string> &tails = kRichElements[element].tails;
+  if (tail == 0 || tail > tails.size() || chance(8)) return value(session, 1);
+  const std::string &kind = tails[tail - 1];
+  switch (kind[0]) {
+    case 'N': return chance(70) ? std::to_string(below(chance(80) ? 100 : 70000)) : number();
+    case 'S': return chance(50) ? std::to_string(below(21)) : number();
+    case 'D': return chance(80) ? pick(std::vector<std::string>{"1", "1.5", "2", "1.0", "2.0"}) : number();
+    case '8': return chance(85) ? binary(8) : binary(below(17));
+    case 'R': return chance(85) ? richStream() : binary(length());
+    case 'M': return chance(50) ? formulaText() : chance(50) ? binary(below(200)) : "";
+    case 'T': return chance(70) ? text(pick(kRichTextLengths)) : value(session, 1);
+    case 'F': {
+      const std::string label = kind.substr(1);
+      for (const FlagTable *table : allFlagTables()) {
+        if (table->richTextLabel == nullptr || label != table->richTextLabel || table->entries.empty()) continue;
+        std::string list;
+        for (size_t n = chance(80) ? 1 : below(4); n > 0; --n) {
+          if (!list.empty()) list += " ";
+          list += table->entries[below(table->entries.size())].name;
+        }
+        if (chance(10)) list = "0";
+        return list;
+      }
+      return chance(50) ? std::to_string(below(256)) : flagList();
+    }
+    default: return value(session, 1);
+  }
+}
+
+void ArgumentGenerator::richTextStem(PreparedStem *stem, const SessionValues &session) {
+  const size_t count = chance(5) ? 100 + below(2000) : below(12);
+  stem->tails.emplace_back("0", chance(90) ? std::to_string(count) : number());
+  // Half the stems are paragraphs in the order the basic level accepts
+  // (P_REF, then a text run), so that their tails are what is refused.
+  const bool ordered = chance(50);
+  for (size_t i = 1; i <= count; ++i) {
+    const std::string element = std::to_string(i);
+    if (chance(3)) continue;  // a missing element
+    const size_t e = ordered && chance(85) ? (i % 2 == 1 ? 1 : 2) : below(kRichElements.size());
+    std::string name = kRichElements[e].name;
+    if (chance(20))
+      for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (chance(3)) name = chance(50) ? "PARAGRAPH" : text(1 + below(10));
+    stem->tails.emplace_back(element, name);
+    const size_t tails = kRichElements[e].tails.size();
+    for (size_t t = 1; t <= tails + (chance(10) ? 1 : 0); ++t) {
+      if (chance(15)) continue;  // an absent tail: its default, or a refusal
+      stem->tails.emplace_back(element + "." + std::to_string(t), richTail(e, t, session));
+    }
+    if (kRichElements[e].name == std::string("P_DEF") && chance(50)) {
+      const size_t tabs = chance(90) ? below(21) : 21 + below(100);
+      stem->tails.emplace_back(element + ".9.0", std::to_string(tabs));
+      for (size_t j = 1; j <= tabs && j <= 25; ++j)
+        if (chance(80)) stem->tails.emplace_back(element + ".9." + std::to_string(j), richTail(e, 9, session));
+    }
+    if (kRichElements[e].name == std::string("FONTTABLE")) {
+      const size_t fonts = below(5);
+      if (chance(90)) stem->tails.emplace_back(element + ".0", std::to_string(fonts));
+      for (size_t j = 1; j <= fonts; ++j)
+        for (size_t k = 1; k <= 4; ++k)
+          if (chance(85))
+            stem->tails.emplace_back(element + "." + std::to_string(j) + "." + std::to_string(k),
+                                     k == 1 && chance(60) ? std::to_string(5 + below(250)) : richTail(e, k, session));
+    }
+  }
+}
+
+void ArgumentGenerator::richTextDocument(PreparedStem *stem) {
+  // A DocWrite stem with rich-text entries whose values are record streams.
+  const size_t entries = 1 + below(3);
+  stem->tails.emplace_back("2.0", std::to_string(entries));
+  for (size_t i = 1; i <= entries; ++i) {
+    const std::string entry = "2." + std::to_string(i);
+    stem->tails.emplace_back(entry + ".1", chance(90) ? "Body" + std::to_string(i) : text(pick(kRichTextLengths)));
+    stem->tails.emplace_back(entry + ".2", chance(90) ? "TYPE_RICHTEXT" : "TYPE_COMPOSITE");
+    stem->tails.emplace_back(entry + ".3", richStream());
+    if (chance(50)) stem->tails.emplace_back(entry + ".4", chance(50) ? "FIELD_SIGN" : "FIELD_SUMMARY FIELD_PROTECTED");
+    stem->tails.emplace_back(entry + ".5", chance(80) ? "ADD" : "UPDATE");
+  }
 }
 
 GeneratedCall ArgumentGenerator::nextCall(const SessionValues &session) {

@@ -1,7 +1,8 @@
 // The hostile arguments of the argument driver: random counts, lengths and
 // bytes, database and note IDs that are valid or stale, variable names that are
 // too long or invalid, stems with missing, huge and wrongly typed tails, and
-// flag lists with unknown names. Knows no operation: every argument of every
+// flag lists with unknown names, rich-text values and stems in the rich-text
+// stem layout. Knows no operation: every argument of every
 // call is drawn from the same pools. Deterministic for a given seed.
 #pragma once
 
@@ -68,6 +69,12 @@ class ArgumentGenerator {
   std::string flagList();
   std::string timeText();
   std::string formulaText();
+  // Rich text: CD record streams (well formed, cut, or with hostile lengths)
+  // and stems in the rich-text stem layout with tails of every element.
+  std::string richStream();
+  void richTextStem(PreparedStem *stem, const SessionValues &session);
+  void richTextDocument(PreparedStem *stem);
+  std::string richTail(size_t element, size_t tail, const SessionValues &session);
   std::string text(size_t length);
   PreparedStem stem(const std::string &name, const SessionValues &session);
   void prepareNamedStems(GeneratedCall *call, const SessionValues &session);
