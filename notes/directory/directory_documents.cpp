@@ -272,7 +272,7 @@ STATUS findGroup(const std::string &dataDirectory, std::string_view listName, Gr
 std::vector<std::string> groupsOf(const std::string &dataDirectory, std::string_view name) {
   try {
     const std::shared_ptr<const Snapshot> snapshot = snapshotOf(pathFor(dataDirectory));
-    return groupsContaining(snapshot->groupRecords, name);
+    return snapshot->groupIndex.groupsContaining(name);
   } catch (...) {
     return {};
   }

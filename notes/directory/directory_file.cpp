@@ -215,22 +215,32 @@ void readDocument(Snapshot &snapshot, const store::NoteRecord &note) {
   }
 }
 
-// A new snapshot of the file at path, read in one snapshot of the file.
-std::shared_ptr<Snapshot> readSnapshot(const std::string &path, const struct stat &info) {
+// A new snapshot of file, read in one snapshot of the file.
+std::shared_ptr<Snapshot> readSnapshot(store::DatabaseFile &file, const struct stat &info,
+                                       const store::DatabaseHeader &header) {
   auto snapshot = std::make_shared<Snapshot>();
   snapshot->device = info.st_dev;
   snapshot->inode = info.st_ino;
-  store::DatabaseFile file(path, store::DatabaseFile::ReadOnlyTag{});
-  const store::DatabaseHeader header = file.header();
   snapshot->dbId = header.dbId;
   snapshot->lastChange = file.forEachChanged(NOTE_CLASS_DOCUMENT, 0, false, [&](store::NoteRecord &note) {
     readDocument(*snapshot, note);
     return true;
   });
+  snapshot->groupIndex = GroupIndex(snapshot->groupRecords);
   snapshot->present = true;
   ++gSnapshotReads;
   return snapshot;
 }
+
+// What is kept per directory: the connection that checks it and its snapshot.
+struct CachedDirectory {
+  std::unique_ptr<store::DatabaseFile> file;
+  std::shared_ptr<const Snapshot> snapshot;
+};
+
+// Directories a process keeps open for checking (a worker has one data
+// directory; tests make many in turn).
+constexpr size_t kCachedDirectories = 4;
 
 }  // namespace
 
@@ -275,7 +285,7 @@ void ensureDirectoryFile(const std::string &path) {
 }
 
 std::shared_ptr<const Snapshot> snapshotOf(const std::string &path) {
-  static std::map<std::string, std::shared_ptr<const Snapshot>> cache;
+  static std::map<std::string, CachedDirectory> cache;
   static const auto absent = std::make_shared<const Snapshot>();
   std::lock_guard<std::recursive_mutex> lock(directoryMutex());
   try {
@@ -284,17 +294,30 @@ std::shared_ptr<const Snapshot> snapshotOf(const std::string &path) {
       cache.erase(path);
       return absent;
     }
-    const store::DatabaseHeader header = store::DatabaseFile::readHeaderOnly(path);
-    const auto cached = cache.find(path);
+    auto cached = cache.find(path);
     if (cached != cache.end()) {
-      const Snapshot &known = *cached->second;
-      if (known.device == info.st_dev && known.inode == info.st_ino && known.lastChange == header.lastChange &&
-          std::memcmp(&known.dbId, &header.dbId, sizeof known.dbId) == 0)
-        return cached->second;
+      const Snapshot &known = *cached->second.snapshot;
+      // Another file in its place needs a connection of its own.
+      if (known.device != info.st_dev || known.inode != info.st_ino) {
+        cache.erase(cached);
+        cached = cache.end();
+      }
     }
-    std::shared_ptr<const Snapshot> fresh = readSnapshot(path, info);
-    cache[path] = fresh;
-    return fresh;
+    if (cached == cache.end()) {
+      if (cache.size() >= kCachedDirectories) cache.clear();
+      CachedDirectory fresh;
+      fresh.file = std::make_unique<store::DatabaseFile>(path, store::DatabaseFile::ReadOnlyTag{});
+      fresh.snapshot = absent;
+      cached = cache.emplace(path, std::move(fresh)).first;
+    }
+    CachedDirectory &entry = cached->second;
+    const store::DatabaseHeader header = entry.file->header();
+    const Snapshot &known = *entry.snapshot;
+    if (known.present && known.lastChange == header.lastChange &&
+        std::memcmp(&known.dbId, &header.dbId, sizeof known.dbId) == 0)
+      return entry.snapshot;
+    entry.snapshot = readSnapshot(*entry.file, info, header);
+    return entry.snapshot;
   } catch (...) {
     // A directory that cannot be read names no one in any group.
     cache.erase(path);

@@ -45,12 +45,16 @@ struct Snapshot {
   std::vector<std::pair<NOTEID, PersonDocument>> persons;  // fullName: the first FullName entry
   std::vector<std::vector<std::string>> personNames;      // every FullName entry, per person
   std::vector<std::pair<NOTEID, GroupDocument>> groups;
-  std::vector<GroupRecord> groupRecords;  // the same groups, for membership
+  std::vector<GroupRecord> groupRecords;  // the same groups: all their names, their members
+  GroupIndex groupIndex;                  // made from groupRecords
 };
 
-// The snapshot of the directory at path, taken anew when the file's identity
-// or its latest change key differ from the cached one's. A missing or
-// unreadable file gives a snapshot that is not present. Never throws.
+// The snapshot of the directory at path, taken anew when the file's identity,
+// its database ID or its latest change key differ from the cached one's. The
+// check reads the header row through a read-only connection kept open for
+// the purpose (for the last few directories asked about), so that an
+// unchanged directory costs a stat and one row. A missing or unreadable file
+// gives a snapshot that is not present. Never throws.
 std::shared_ptr<const Snapshot> snapshotOf(const std::string &path);
 
 // How many times this process has read the directory's documents (a new

@@ -1,11 +1,11 @@
 // Group membership over plain group records: an index from each member's
-// canonical name (case folded) to the groups that list it, walked breadth
-// first from the name asked about; wildcard members are tried against that
-// name only (a group is never a member by wildcard).
+// canonical name (case folded) to the groups that list it, made once per
+// directory snapshot and walked breadth first from the name asked about;
+// wildcard members are tried against that name only (a group is never a
+// member by wildcard).
 #include "notes/directory/group_membership.h"
 
 #include <deque>
-#include <map>
 #include <set>
 
 #include "notes/core/text.h"
@@ -51,46 +51,60 @@ bool wildcardMatches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-std::vector<std::string> groupsContaining(const std::vector<GroupRecord> &groups, std::string_view name) {
-  std::map<std::string, std::vector<size_t>> listedIn;  // member key -> groups
-  std::vector<std::pair<std::string, size_t>> wildcards;
-  for (size_t g = 0; g < groups.size(); ++g)
+GroupIndex::GroupIndex(const std::vector<GroupRecord> &groups) {
+  for (size_t g = 0; g < groups.size(); ++g) {
+    Group group;
+    std::set<std::string> seen;
+    for (const std::string &name : groups[g].names) {
+      const std::string_view text = trimBlanks(name);
+      if (text.empty() || !seen.insert(nameKey(text)).second) continue;
+      group.names.emplace_back(text);
+      group.keys.push_back(nameKey(text));
+    }
+    groups_.push_back(std::move(group));
     for (const std::string &member : groups[g].members) {
       if (trimBlanks(member).empty()) continue;
-      if (isWildcardName(member)) wildcards.emplace_back(member, g);
-      else listedIn[nameKey(member)].push_back(g);
+      if (isWildcardName(member)) wildcards_.emplace_back(member, g);
+      else listedIn_[nameKey(member)].push_back(g);
     }
+  }
+}
 
-  std::vector<bool> reached(groups.size(), false);
-  std::deque<size_t> queue;
-  auto reach = [&](size_t g) {
-    if (reached[g]) return;
-    reached[g] = true;
-    queue.push_back(g);
-  };
-  auto reachThrough = [&](std::string_view member) {
-    const auto found = listedIn.find(nameKey(member));
-    if (found != listedIn.end())
-      for (size_t g : found->second) reach(g);
-  };
-
+std::vector<std::string> GroupIndex::groupsContaining(std::string_view name) const {
   if (trimBlanks(name).empty()) return {};
-  reachThrough(name);
-  for (const auto &[pattern, g] : wildcards)
-    if (wildcardMatches(pattern, name)) reach(g);
+  std::vector<bool> reached(groups_.size(), false);
+  std::deque<size_t> queue;
+  auto reachThrough = [&](const std::string &key) {
+    const auto found = listedIn_.find(key);
+    if (found == listedIn_.end()) return;
+    for (size_t g : found->second)
+      if (!reached[g]) {
+        reached[g] = true;
+        queue.push_back(g);
+      }
+  };
+  reachThrough(nameKey(name));
+  for (const auto &[pattern, g] : wildcards_)
+    if (!reached[g] && wildcardMatches(pattern, name)) {
+      reached[g] = true;
+      queue.push_back(g);
+    }
 
   std::vector<std::string> result;
   std::set<std::string> seen;
   while (!queue.empty()) {
-    const size_t g = queue.front();
+    const Group &group = groups_[queue.front()];
     queue.pop_front();
-    for (const std::string &groupName : groups[g].names) {
-      if (trimBlanks(groupName).empty()) continue;
-      if (seen.insert(nameKey(groupName)).second) result.push_back(std::string(trimBlanks(groupName)));
-      reachThrough(groupName);
+    for (size_t i = 0; i < group.names.size(); ++i) {
+      if (seen.insert(group.keys[i]).second) result.push_back(group.names[i]);
+      reachThrough(group.keys[i]);
     }
   }
   return result;
+}
+
+std::vector<std::string> groupsContaining(const std::vector<GroupRecord> &groups, std::string_view name) {
+  return GroupIndex(groups).groupsContaining(name);
 }
 
 }  // namespace notesrt::directory

@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace notesrt::directory {
@@ -32,11 +34,31 @@ bool wildcardMatches(std::string_view pattern, std::string_view name);
 // specific. 0 for a name that is no wildcard.
 size_t wildcardDepth(std::string_view pattern);
 
-// The names of every group that name belongs to, directly or through other
-// groups, in the order found (breadth first, groups in the order given);
-// each group's names (all its ListName entries) once. A group is reached
-// through a member that is the same name as name or as a group already
-// reached, or through a wildcard member that matches name.
+// The groups of a directory with every name put in compared form once, so
+// that asking for one name's groups costs only the look-ups along the way.
+class GroupIndex {
+ public:
+  GroupIndex() = default;
+  explicit GroupIndex(const std::vector<GroupRecord> &groups);
+
+  // The names of every group that name belongs to, directly or through other
+  // groups, in the order found (breadth first, groups in the order given);
+  // each group's names (all its ListName entries) once. A group is reached
+  // through a member that is the same name as name or as a group already
+  // reached, or through a wildcard member that matches name.
+  std::vector<std::string> groupsContaining(std::string_view name) const;
+
+ private:
+  struct Group {
+    std::vector<std::string> names;  // as stored, blanks around them removed
+    std::vector<std::string> keys;   // the same, in compared form
+  };
+  std::vector<Group> groups_;
+  std::unordered_map<std::string, std::vector<size_t>> listedIn_;  // member key -> groups
+  std::vector<std::pair<std::string, size_t>> wildcards_;          // wildcard member, group
+};
+
+// GroupIndex(groups).groupsContaining(name).
 std::vector<std::string> groupsContaining(const std::vector<GroupRecord> &groups, std::string_view name);
 
 }  // namespace notesrt::directory
