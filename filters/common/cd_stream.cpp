@@ -94,7 +94,11 @@ class StreamWriter {
   }
 
   void textRecords(const std::string &text, const RunStyle &style) {
-    std::string_view rest(text);
+    std::string stored(text);
+    for (char &c : stored) {
+      if (c == '\n') c = '\0';  // a line break inside a paragraph is a NUL byte
+    }
+    std::string_view rest(stored);
     while (!rest.empty()) {
       size_t cut = utf8CutLength(rest, CdText::kMaxText);
       if (cut == 0) cut = std::min(rest.size(), CdText::kMaxText);
@@ -183,6 +187,18 @@ class StreamWriter {
 
 // ---------------------------------------------------------------------------
 // Reading
+
+// The text of a text record: NUL, CR LF, LF and CR are line breaks ('\n').
+std::string lineBreaks(const std::string &raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += c == '\0' || c == '\r' ? '\n' : c;
+  }
+  return validUtf8(text);
+}
 
 struct ParagraphStyle {
   Align align = Align::Left;
@@ -310,7 +326,7 @@ class StreamReader {
         const uint32_t size = text.number(CdText::PointSize);
         style.size = static_cast<uint8_t>(cdPointSizeValid(size) ? size : 10);
         inPicture_ = false;
-        appendText(current(), validUtf8(text.text()), style, href_);
+        appendText(current(), lineBreaks(text.text()), style, href_);
         break;
       }
       case SIG_CD_HOTSPOTBEGIN: {

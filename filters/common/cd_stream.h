@@ -25,6 +25,8 @@ RunStyle baseStyle(uint8_t heading);
 // paragraphs and tables in order.
 std::string writeCdStream(const RichDocument &document);
 
+// A '\n' of a text run is written as the NUL byte that is a line break in a
+// text record, and NUL, CR LF, LF and CR read back as '\n'.
 // The document the records of stream describe (normalized). Records of kinds
 // the model does not hold are skipped; the walk stops at a record whose
 // length does not fit the bytes left.

@@ -176,4 +176,15 @@ TEST(CdStream, AWalkOverAnyBytesStopsAtARecordThatDoesNotFit) {
   EXPECT_EQ(plainText(whole), "kept\n");
 }
 
+TEST(CdStream, LineBreaksAreNulBytesAsTheTextConversionMakesThem) {
+  // Paragraph definition 1, a paragraph, its reference, and "one<NUL>two" in the default font.
+  std::string stream = writeCdStream(RichDocument());
+  stream += std::string("\x81\x02\x83\x04\x01\x00\x85\xFF\x0F\x00\x01\x00\x00\x0Aone\0two\0", 22);
+  const RichDocument doc = readCdStream(stream);
+  EXPECT_EQ(plainText(doc), "one\ntwo\n");
+  EXPECT_NE(writeCdStream(doc).find(std::string("one\0two", 7)), std::string::npos);
+  EXPECT_EQ(plainText(readCdStream(writeCdStream(RichDocument()) + std::string("\x81\x02\x85\xFF\x0E\x00\x01\x00\x00\x0A""a\r\nb\rc", 16))),
+            "a\nb\nc\n");
+}
+
 }  // namespace
