@@ -391,7 +391,10 @@ dryDefinitionNotes: procedure expose (CommonGlobals) found. indexSpot hitNum
    database has (their names in capitals); DryDefinitions.1.R.0 and .1.R.k the
    note IDs of the definitions of replica ID text R (in capitals) in the order
    of $ByReplica (by unique ID, without regard to letter case);
-   DryDefinitions.2.U.0 and .2.U.k those of unique ID U, as $UniqueId has them. */
+   DryDefinitions.2.U.0 and .2.U.k those of unique ID U, as $UniqueId has them;
+   DryDefinitions.3.U.0 and .3.U.k the ACLEntry and Role documents of unique
+   ID U (in capitals), as $EntriesByUniqueId has them: each definition's are
+   checked again when used, as those from the view are. */
 readDryDefinitions: procedure expose (CommonGlobals)
   DryDefinitions.0 = ''
   call zephlink 'DatabaseSearch', ACLManDbId, 'views', '', '', 'DOC_CLASS_VIEW'
@@ -442,6 +445,27 @@ readDryDefinitions: procedure expose (CommonGlobals)
     n = DryDefinitions.2.unique.0 + 1
     DryDefinitions.2.unique.n = found.d
     DryDefinitions.2.unique.0 = n
+  end
+  call zephlink 'DatabaseSearch', ACLManDbId, 'found', 'SELECT Form != "Database"', '', 'Doc_CLASS_DATA'
+  if result <> 0 then do
+    call log 9000, 'readDryDefinitions, DatabaseSearch'
+    call showError
+    return
+  end
+  do d = 1 to found.0
+    drop DocStem.
+    call zephlink 'DocRead', ACLManDbId, found.d, 'DocStem'
+    if result <> 0 then do
+      call showError
+      iterate
+    end
+    call getItemFromDocStem 'UniqueID'
+    unique = ''
+    if GlobalHelpStem.0 > 0 then unique = translate(strip(GlobalHelpStem.1))
+    if symbol('DryDefinitions.3.unique.0') \== 'VAR' then DryDefinitions.3.unique.0 = 0
+    n = DryDefinitions.3.unique.0 + 1
+    DryDefinitions.3.unique.n = found.d
+    DryDefinitions.3.unique.0 = n
   end
   return
 
@@ -657,6 +681,15 @@ readDefinition: procedure expose (CommonGlobals) DefinedACL. DocId. pending.
    definition written during this run): then the caller searches by formula. */
 entryDocuments: procedure expose (CommonGlobals) DocId. EntryView. EntryPos. EntryViewName
   parse arg uniqueId
+  if DryRun then do
+    key = translate(strip(uniqueId))
+    DocId.0 = 0
+    if symbol('DryDefinitions.3.key.0') == 'VAR' then
+      do d = 0 to DryDefinitions.3.key.0
+        DocId.d = DryDefinitions.3.key.d
+      end
+    return 1
+  end
   if EntryView.0 < 0 then return 0
   key.0 = 1
   key.1.1 = 'TYPE_TEXT'
