@@ -3,7 +3,8 @@
    the same bytes; the records are those Text2RichText makes of the text with
    every line a paragraph, behind the paragraph reference of an import;
    invalid UTF-8 passes through, a byte-order mark and CR LF line ends are
-   normalised away; the export options wrap and choose CR LF. */
+   normalised away; the export options wrap and choose CR LF; a value made
+   with Stem2RichText goes out as its text and comes back with it. */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
 fails = 0
 LF = '0a'x
@@ -45,6 +46,22 @@ fails = fails + expect('blank-line paragraphs', zephlink('RichText2File', v, 'pa
 fails = fails + expect('blank-line text', c2x(readFile('para-out.txt')), c2x('one' || LF || 'two' || LF || LF || 'three' || LF))
 r = zephlink('Text2RichText', 'one' || LF || 'two' || LF || LF || 'three' || LF, 'direct')
 fails = fails + expect('blank-line records', c2x(substr(v, 5)), c2x(direct))
+
+/* A value made with Stem2RichText: its text goes out and comes back (styles stay behind). */
+s.0 = 3
+s.1 = 'P_DEF'; s.1.2 = 'JUSTIFY_CENTER'
+s.2 = 'P_REF'
+s.3 = 'P_TEXT'; s.3.2 = 'TEXT_BOLD'; s.3.4 = 14; s.3.5 = 'A centred title, ' || 'C3A9'x
+fails = fails + expect('stem value', zephlink('Stem2RichText', 's', 'body', 'RICH_VAR'), 0)
+fails = fails + expect('stem export', zephlink('RichText2File', body, 'stem.txt'), 0)
+fails = fails + expect('stem text', readFile('stem.txt'), s.3.5 || LF)
+fails = fails + expect('stem import', zephlink('File2RichText', 'stem.txt', 'back', , , 1), 0)
+fails = fails + expect('stem elements', zephlink('RichText2Stem', back, 'r', 'RICH_VAR'), 0)
+found = ''
+do i = 1 to r.0
+  if r.i == 'P_TEXT' then found = found || r.i.5
+end
+fails = fails + expect('stem text back', found, s.3.5)
 
 call zephlink 'NotesTerm'
 if fails > 0 then exit 1
