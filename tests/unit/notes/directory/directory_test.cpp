@@ -146,6 +146,16 @@ TEST_F(DirectoryTest, GroupsAreReadAgainOnlyAfterTheFileChanged) {
   ASSERT_EQ(dir::writeGroup("", {"Sales", {"CN=Bob/O=Acme"}, ""}, dir::Existing::Replace, nullptr), NOERROR);
   EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), std::vector<std::string>{});
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), (std::vector<std::string>{"Sales", "Everyone"}));
+
+  // The connection kept for the check stands in the way of neither
+  // compacting nor deleting the directory, nor of one put in its place.
+  DWORD stats = 0;
+  EXPECT_EQ(NSFDbCompact("names.nsf", 0, &stats), NOERROR);
+  EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), (std::vector<std::string>{"Sales", "Everyone"}));
+  EXPECT_EQ(NSFDbDelete("names.nsf"), NOERROR);
+  EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), std::vector<std::string>{});
+  ASSERT_EQ(dir::writeGroup("", {"Buyers", {"Bob/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
+  EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), std::vector<std::string>{"Buyers"});
 }
 
 TEST_F(DirectoryTest, AGroupGivesItsMembersAccessThroughTheServerPath) {
