@@ -5,10 +5,12 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <functional>
 
 #include "notes/api/note.h"
 #include "notes/api/status.h"
 #include "notes/core/text.h"
+#include "notes/db/in_use_lock.h"
 #include "notes/directory/directory_file.h"
 #include "notes/names/distinguished_name.h"
 #include "notes/store/time_keys.h"
@@ -75,6 +77,9 @@ void put(store::NoteRecord &note, const char *name, const std::string &text, WOR
 // and UNID kept), into the directory of path.
 NOTEID save(const std::string &path, store::NoteRecord note, NOTEID existingId) {
   ensureDirectoryFile(path);
+  // Held while the document is written, so that the directory is not
+  // deleted or replaced under the write.
+  const auto inUse = db::InUseLock::take(path, db::InUseLock::Kind::Shared);
   store::DatabaseFile file(path, 0);
   if (existingId != 0) {
     const store::NoteRecord stored = file.loadNote(existingId);
