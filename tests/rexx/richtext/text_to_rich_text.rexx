@@ -99,6 +99,19 @@ fails = fails + expect('lines', zephlink('Text2RichText', lines, 'r'), 0)
 fails = fails + expect('lines pieces', countOf('DEF', kinds(r)), 3)
 fails = fails + expect('lines back', zephlink('RichText2ASCII', r, 't', , 0) (t == lines || lf), '0 1')
 
+/* Without line ends a piece ends between two characters, never inside one. */
+accents = 'a' || copies('é', 45000)
+fails = fails + expect('accents', zephlink('Text2RichText', accents, 'r'), 0)
+fails = fails + expect('accents pieces', countOf('DEF', kinds(r)), 3)
+call zephlink 'RichText2ASCII', r, 't', '|', 0
+fails = fails + expect('accents back', space(translate(t, ' ', '|'), 0) == accents, 1)
+split = 0
+do while t \== ''
+  parse var t line '|' t
+  if line \== '' then if bitand(left(line, 1), 'C0'x) == '80'x then split = split + 1
+end
+fails = fails + expect('no piece begins inside a character', split, 0)
+
 /* An empty text: result 0 and the empty value. */
 r = 'untouched'
 fails = fails + expect('empty text', zephlink('Text2RichText', '', 'r') '<'r'>', '0 <>')
