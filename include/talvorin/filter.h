@@ -2,8 +2,9 @@
 
    A filter converts between a foreign file (a web page, a word-processor
    document, a Markdown note...) and a rich-text value in composite data. A
-   filter is a shared library that exports one C function named
-   TALVORIN_FILTER_ENTRY_NAME, of type TalvorinFilterEntry. One library
+   filter is a shared library that exports one C function,
+   TalvorinFilterEntry (declared below; its name is
+   TALVORIN_FILTER_ENTRY_NAME, its type TalvorinFilterFunction). One library
    serves one direction: an import filter reads the foreign file and writes
    the intermediate file; an export filter reads the intermediate file and
    writes the foreign file. NOTES.INI lists import filters in EDITIMPn
@@ -13,7 +14,8 @@
    The filter is called in a short-lived run of the worker (talvohst in its
    Import2RT or ExportRT2File mode), between the runtime's start and end, so
    a filter may call the runtime. A filter that crashes or hangs ends only
-   that run.
+   that run: the caller ends a run that passes NOTES.INI's FilterTimeLimit
+   (seconds, default 60) and reports a crash by its signal.
 
    The intermediate file: the 16-bit little-endian item type 1 (rich text),
    then the composite-data record stream with its pad bytes, nothing else
@@ -24,8 +26,9 @@
 
    The call:
      file     the foreign file's path (NUL-terminated): read by an import
-              filter, written by an export filter (which creates or
-              truncates it).
+              filter, written by an export filter (it exists, empty, beside
+              the caller's target, which it replaces only when the filter
+              returns 0; open it for writing with truncation).
      options  the options of the NOTES.INI entry or of the caller, blanks
               trimmed; NULL when there are none.
      zero     always 0.
@@ -33,8 +36,8 @@
      block    an import block (struct TalvorinImportBlock) for an import
               filter, an export block (struct TalvorinExportBlock) for an
               export filter.
-   The result is 0 on success, any other value on failure; a filter that
-   fails should leave no intermediate file of its own behind. */
+   The result is 0 on success, any other value on failure (the caller's
+   result then; the caller removes the files of a failed run). */
 #ifndef TALVORIN_FILTER_H
 #define TALVORIN_FILTER_H
 
