@@ -1,7 +1,8 @@
 // The one-step data directory: checks first (names, nothing there already),
-// then the three ID files, then NOTES.INI last, so that a directory holds a
-// NOTES.INI only when everything it names exists. On failure what was made is
-// removed again.
+// then the certifier, server and user registered as registration registers
+// them (certified ID files and directory documents), then NOTES.INI last, so
+// that a directory holds a NOTES.INI only when everything it names exists. On
+// failure what was made is removed again.
 #include "notes/identity/data_directory_setup.h"
 
 #include <limits.h>
@@ -12,10 +13,16 @@
 
 #include <vector>
 
+#include "notes/acl/acl_model.h"
+#include "notes/api/acl.h"
 #include "notes/api/identity.h"
 #include "notes/api/status.h"
 #include "notes/env/notes_ini.h"
+#include "notes/api/registration.h"
+#include "notes/directory/directory.h"
 #include "notes/identity/id_file.h"
+#include "notes/registration/registrar.h"
+#include "notes/store/database_file.h"
 
 namespace notesrt {
 
@@ -71,45 +78,95 @@ STATUS setUpDataDirectory(const DataDirectorySetup &request, DataDirectoryLayout
   made.certifierId = made.directory + "/" + kSetupCertifierFile;
   made.serverId = made.directory + "/" + kSetupServerFile;
   made.userId = made.directory + "/" + kSetupUserFile;
-  for (const std::string *path : {&made.notesIni, &made.certifierId, &made.serverId, &made.userId}) {
+  std::string directoryFile = made.directory + "/" + directory::kDirectoryFile;
+  for (const std::string *path : {&made.notesIni, &made.certifierId, &made.serverId, &made.userId, &directoryFile}) {
     if (exists(*path)) {
       *problem = "The directory is set up already: " + *path + " exists.";
       return ERR_ID_EXISTS;
     }
   }
 
-  struct IdToMake {
-    const std::string *path;
-    uint16_t type;
-    std::string name;
-    std::string certifier;
-    const std::string *password;
-    bool expires;
-    std::string *canonical;
-  };
-  const std::string noPassword;
-  const std::string certifier = "O=" + organization;
-  const IdToMake ids[] = {
-      {&made.certifierId, KFM_IDFILE_TYPE_ORG, certifier, "", &request.certifierPassword, false, &made.certifierName},
-      {&made.serverId, KFM_IDFILE_TYPE_STD, "CN=" + request.serverName + "/" + certifier, certifier, &noPassword,
-       true, &made.serverName},
-      {&made.userId, KFM_IDFILE_TYPE_STD, "CN=" + request.userName + "/" + certifier, certifier,
-       &request.userPassword, true, &made.userName},
-  };
+  // The three IDs through the registration routines: the organization
+  // certifier certifies itself, then certifies the server and the user; each
+  // gets its directory document.
   Cleanup cleanup;
+  const std::string names = made.directory + "/" + directory::kDirectoryFile;
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) cleanup.add(names + suffix);
   const int64_t now = static_cast<int64_t>(time(nullptr));
-  for (const IdToMake &wanted : ids) {
-    IdFile id;
-    const std::optional<int64_t> expires =
-        wanted.expires ? std::optional<int64_t>(now + kSetupCertificateSeconds) : std::nullopt;
-    STATUS status = makeIdFile(wanted.type, wanted.name, wanted.certifier, *wanted.password, expires, &id);
-    if (status == NOERROR) status = writeIdFile(*wanted.path, id);
+  const uint16_t both = REG_CREATE_ID_FILE_NOW | REG_CREATE_DIRECTORY_ENTRY;
+  registration::Certifying none;
+  registration::Request certifier;
+  certifier.kind = registration::Kind::Certifier;
+  certifier.type = KFM_IDFILE_TYPE_ORG;
+  certifier.organization = organization;
+  certifier.idFile = kSetupCertifierFile;
+  certifier.flags = both;
+  registration::Outcome root;
+  std::string message;
+  STATUS status = registration::registerEntity(none, certifier, request.certifierPassword, made.directory, false,
+                                               &root, &message);
+  if (status != NOERROR) {
+    *problem = "The certifier cannot be registered: " + message;
+    return status;
+  }
+  cleanup.add(root.idPath);
+  made.certifierName = root.name;
+  CertifierKey key;
+  if ((status = unlockCertifier(root.id, digestPassword(request.certifierPassword), now, &key)) != NOERROR) {
+    *problem = "The new certifier cannot be used.";
+    return status;
+  }
+  registration::Certifying certifying;
+  certifying.key = &key;
+  certifying.expires = now + kSetupCertificateSeconds;
+
+  registration::Request server;
+  server.kind = registration::Kind::Server;
+  server.type = KFM_IDFILE_TYPE_STD;
+  server.serverName = request.serverName;
+  server.idFile = kSetupServerFile;
+  server.flags = both;
+  registration::Request user;
+  user.kind = registration::Kind::Person;
+  user.type = KFM_IDFILE_TYPE_STD;
+  const std::string userName = request.userName.substr(request.userName.find_first_not_of(" \t"));
+  const size_t lastBlank = userName.find_last_of(" \t", userName.find_last_not_of(" \t"));
+  user.lastName = lastBlank == std::string::npos ? userName : userName.substr(lastBlank + 1);
+  user.firstName = lastBlank == std::string::npos ? "" : userName.substr(0, lastBlank);
+  user.mailSystem = REG_MAILSYSTEM_NONE;
+  user.idFile = kSetupUserFile;
+  user.flags = both;
+  const struct {
+    const registration::Request *request;
+    const std::string *password;
+    std::string *name;
+  } entities[] = {{&server, nullptr, &made.serverName}, {&user, &request.userPassword, &made.userName}};
+  for (const auto &entity : entities) {
+    registration::Outcome outcome;
+    status = registration::registerEntity(certifying, *entity.request, entity.password ? *entity.password : "",
+                                          made.directory, false, &outcome, &message);
     if (status != NOERROR) {
-      *problem = "The ID file cannot be made: " + *wanted.path;
+      *problem = "The " + std::string(registration::kindName(entity.request->kind)) +
+                 " cannot be registered: " + message;
       return status;
     }
-    cleanup.add(*wanted.path);
-    *wanted.canonical = id.name;
+    cleanup.add(outcome.idPath);
+    *entity.name = outcome.name;
+  }
+
+  // The directory: everyone may look names up, the server and the user who
+  // set the directory up manage it (a directory made outside a session would
+  // otherwise leave -Default- at Manager).
+  try {
+    store::DatabaseFile file(names, 0);
+    acl::Acl acl(ACL_LEVEL_READER);
+    const ACL_PRIVILEGES none{};
+    acl.add(made.serverName, ACL_LEVEL_MANAGER, none, 0);
+    acl.add(made.userName, ACL_LEVEL_MANAGER, none, 0);
+    file.writeAcl(acl);
+  } catch (...) {
+    *problem = "The directory's access control list cannot be written: " + names;
+    return ERR_DATA_DIRECTORY;
   }
 
   NotesIni ini(made.notesIni);
@@ -121,7 +178,7 @@ STATUS setUpDataDirectory(const DataDirectorySetup &request, DataDirectoryLayout
       {"ServerName", made.serverName},
       {"CertifierIDFile", kSetupCertifierFile},
   };
-  STATUS status = ini.createIfMissing(made.directory);
+  status = ini.createIfMissing(made.directory);
   for (const auto &[name, value] : variables)
     if (status == NOERROR) status = ini.set(name, value);
   if (status != NOERROR) {

@@ -1,5 +1,7 @@
 // Setting up a working data directory in one step: NOTES.INI, an organization
-// certifier, a server ID with ServerName, and a user ID named by KeyFileName.
+// certifier, a server ID with ServerName, and a user ID named by KeyFileName,
+// the two certified by the certifier, and their three documents in the
+// directory names.nsf (all through the registration routines).
 // The talvorin-setup command (tools/setup) is a command line over this; the
 // layout it makes is docs/tools/setup.md's. Not thread-safe against another
 // setup of the same directory.
@@ -12,7 +14,7 @@
 namespace notesrt {
 
 struct DataDirectorySetup {
-  std::string directory;          // made (mode 0700) when missing; must hold no NOTES.INI nor ID files
+  std::string directory;          // made (mode 0700) when missing; must hold no NOTES.INI, ID files nor names.nsf
   std::string organization;       // 3 to 64 characters, no "/": the certifier is O=organization
   std::string serverName;         // common name of the server (no "/")
   std::string userName;           // common name of the user (no "/")
