@@ -5,8 +5,10 @@
    case gives (Admin/Acme stays Manager, Ann's own entry is removed unless the
    case names her) and groups of its own; the access Ann gets is probed call
    by call with talvorin-test-notes, each probe a process of its own that reads
-   the directory afresh. A role through groups shows at Author access: a
-   document whose author item names the role can be changed. */
+   the directory afresh. At Author access two documents show more: one whose
+   author item names the role [Writers] ("AUTHOR [Writers]" when she may
+   change it), and one whose author item names the case's group Team
+   ("AUTHOR +Team"). */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
 fails = 0
 NOACCESS = 6432; NO_READ = 6433; NO_CREATE = 6434; NO_EDIT = 6435; NO_DESIGN = 6437; NO_SETTINGS = 6439
@@ -26,7 +28,7 @@ call case 'Editor through a nested group',,
 call case 'Reader through a wildcard',,
           '=NOACCESS; */O=Acme=READER', '', 'READER'
 call case 'the person entry wins over a higher group',,
-          '=NOACCESS; Ann Lee/Acme=AUTHOR; @Team=MANAGER', '@Team=CN=Ann Lee/O=Acme', 'AUTHOR'
+          '=NOACCESS; Ann Lee/Acme=AUTHOR; @Team=MANAGER', '@Team=CN=Ann Lee/O=Acme', 'AUTHOR +Team'
 call case 'a group cycle through the ID',,
           '=NOACCESS; @B=DESIGNER', '@A=@B,Ann Lee/Acme; @B=@A', 'DESIGNER'
 call case 'a group cycle without the ID gives nothing',,
@@ -44,18 +46,22 @@ call case 'a group of others gives nothing',,
 call case 'roles through groups are joined',,
           '=NOACCESS; @Authors=AUTHOR; @Tagged=READER/Writers', '@Authors=Ann Lee/Acme; @Tagged=Ann Lee/Acme',,
           'AUTHOR [Writers]'
+call case 'an author item naming a group of hers names her',,
+          '=NOACCESS; @Team=AUTHOR', '@Team=Ann Lee/Acme', 'AUTHOR +Team'
+call case 'an author item naming a group of others does not',,
+          '=NOACCESS; @Authors=AUTHOR', '@Authors=Ann Lee/Acme; @Team=Bob/Acme', 'AUTHOR'
 call case 'no role without the group that holds it',,
           '=NOACCESS; @Authors=AUTHOR; @Tagged=READER/Writers', '@Authors=Ann Lee/Acme; @Tagged=Bob/Acme', 'AUTHOR'
 do k = 1 to cases.0
   file = 'case'k'.nsf'
-  call makeDatabase file, expand(cases.k.acl, k)
+  call makeDatabase file, expand(cases.k.acl, k), expand('@Team', k)
   call writeGroups expand(cases.k.groups, k)
   fails = fails + expect(cases.k.label, accessOf(file), cases.k.wanted)
 end
 
 /* A member taken out of a group loses the access at the next open, in the
    same worker, without a restart; put back, he has it again. */
-call makeDatabase 'removal.nsf', '=NOACCESS; Removal Team=EDITOR'
+call makeDatabase 'removal.nsf', '=NOACCESS; Removal Team=EDITOR', 'Removal Team'
 team = writeGroup('Removal Team', 'Bob/Acme,Ann Lee/Acme')
 fails = fails + expect('member: open', openServer('removal.nsf'), 0)
 call writeGroup 'Removal Team', 'Bob/Acme', team
@@ -126,13 +132,13 @@ writeGroup: procedure expose names fails
   fails = fails + expect('group' name, zephlink('DocWrite', names, 'g', mode), 0)
   return g.1
 
-/* makeDatabase file, acl: the database, made by its local path, with the ACL
+/* makeDatabase file, acl, team: the database, made by its local path, with the ACL
    entries of acl ("name=LEVEL[/role]"; role slot 0 is "Writers") after
    Admin/Acme at Manager; Ann's own entry, which a new database gives its
-   creator, goes unless acl names her. One document of Bob and one whose
-   author item names the role [Writers]. */
+   creator, goes unless acl names her. Three documents, by their author
+   items: Bob's (docs.file.1), the role [Writers]'s (.2) and team's (.3). */
 makeDatabase: procedure expose fails me docs.
-  parse arg file, acl
+  parse arg file, acl, team
   fails = fails + expect('create' file, zephlink('DatabaseCreate', file), 0)
   fails = fails + expect('open' file, zephlink('DatabaseOpen', file, 'db'), 0)
   drop e.
@@ -155,6 +161,7 @@ makeDatabase: procedure expose fails me docs.
   call zephlink 'DatabaseClose', db
   docs.file.1 = notes('create' file '1 1 "CN=Bob/O=Acme"')
   docs.file.2 = notes('create' file '1 1 "[Writers]"')
+  docs.file.3 = notes('create' file '1 1 "'team'"')
   return
 
 /* accessOf file: the access Ann gets through Srv1!!file, from what is allowed:
@@ -167,8 +174,10 @@ accessOf: procedure expose docs.
   if r == 6433 then return 'DEPOSITOR'
   if attempt('create' server 1) == 6434 then return 'READER'
   if attempt('update' server docs.file.1 'changed') == 6435 then do
-    if attempt('update' server docs.file.2 'byrole') == 0 then return 'AUTHOR [Writers]'
-    return 'AUTHOR'
+    level = 'AUTHOR'
+    if attempt('update' server docs.file.2 'byrole') == 0 then level = level '[Writers]'
+    if attempt('update' server docs.file.3 'byteam') == 0 then level = level '+Team'
+    return level
   end
   if attempt('create' server '1 4') == 6437 then return 'EDITOR'
   if zephlink('DatabaseOpen', server, 'srv') <> 0 then return 'open failed'
