@@ -62,7 +62,7 @@ test-sanitized: setup
 # relro, bind-now), installed into /usr without a run-time search path.
 DEB_FLAGS = $$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)
 deb: setup
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALVORIN_WERROR=$(WERROR) \
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALVORIN_BENCH=OFF -DTALVORIN_WERROR=$(WERROR) \
 	  -DTALVORIN_INSTALL_RPATH= \
 	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$(DEB_FLAGS)" \

@@ -33,10 +33,12 @@ export NOTES_DATA="$data"
 version=$(dpkg-deb -f "$deb" Version)
 cat > "$root/version.rexx" <<'REXX'
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
+if zephlink('NotesInit', 'QUIET') <> 0 then exit 1
 if zephlink('RxVersion', 'v') <> 0 then exit 1
+call zephlink 'NotesTerm'
 say v
 REXX
-answered=$(cd "$root" && regina "$root/version.rexx")
+answered=$(cd "$data" && regina "$root/version.rexx")
 [ "$answered" = "$version" ] || fail "RXVERSION answers '$answered', the package is $version"
 
 tail -n 5 "$root/demo.log"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -188,6 +189,7 @@ int main() {
   std::printf("%-16s %10.2f %10.2f %10.2f   (goal: at most 2.00)\n", "ratio", api.write / plain.write,
               api.read / plain.read, (api.write + api.read) / (plain.write + plain.read));
   NotesTerm();
-  std::system(("rm -rf '" + directory + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
   return 0;
 }

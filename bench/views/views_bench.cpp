@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -371,6 +372,7 @@ int main(int argc, char **argv) {
 
   NSFDbClose(db);
   NotesTerm();
-  std::system(("rm -rf '" + std::string(directory) + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
   return 0;
 }
