@@ -9,6 +9,8 @@ SRV = 'CN=Srv1/O=Acme:MANAGER'
 fails = fails + expect('make', aclcase('make', 'srv'), '')
 call aclcase 'database', 'srv/a.nsf', '| -Default-:READER | 'SRV
 call aclcase 'database', 'srv/b.nsf', '| -Default-:EDITOR | 'SRV
+call zephlink 'DatabaseFind', 'srv', 'files', 'FILE_DBANY FILE_RECURSE'
+n = files.0
 call zephlink 'NotesTerm'
 home = directory()
 env = 'cd srv && NOTES_DATA='home'/srv'
@@ -18,9 +20,9 @@ address system env "script -q -e -c 'korvante ACLDEMO 0 >log.out' terminal.out <
 fails = fails + expect('run under script', rc, 0)
 terminal = charin('srv/terminal.out', 1, 100000)
 log = charin('srv/log.out', 1, 100000)
-fails = fails + expect('progress shown', pos('korvante: 0 of 3 databases', terminal) > 0, 1)
-fails = fails + expect('progress counts', pos('korvante: 2 of 3 databases', terminal) > 0, 1)
-fails = fails + expect('progress ends', pos('korvante: 3 of 3 databases done', terminal) > 0, 1)
+fails = fails + expect('progress shown', pos('korvante: 0 of 'n' databases', terminal) > 0, 1)
+fails = fails + expect('progress counts', pos('korvante: 2 of 'n' databases', terminal) > 0, 1)
+fails = fails + expect('progress ends', pos('korvante: 'n' of 'n' databases done', terminal) > 0, 1)
 fails = fails + expect('no log on the terminal', pos('ACLMAN.', terminal), 0)
 fails = fails + expect('log has no progress', pos('korvante:', log), 0)
 fails = fails + expect('log is whole', pos('ACLMAN.8000 terminating ACL manager', log) > 0, 1)
@@ -30,8 +32,8 @@ fails = fails + expect('log lines', verify(log, '0D'x, 'M'), 0)
    log line, which stays whole. */
 address system env "script -q -e -c 'korvante ACLDEMO 0' both.out </dev/null >/dev/null"
 both = charin('srv/both.out', 1, 100000)
-fails = fails + expect('both: progress', pos('korvante: 3 of 3 databases done', both) > 0, 1)
-blank = '0D'x || copies(' ', length('korvante: 0 of 3 databases')) || '0D'x
+fails = fails + expect('both: progress', pos('korvante: 'n' of 'n' databases done', both) > 0, 1)
+blank = '0D'x || copies(' ', length('korvante: 0 of 'n' databases')) || '0D'x
 fails = fails + expect('both: cleared before a log line', pos(blank'ACLMAN.1000 opening A.NSF', both) > 0, 1)
 
 /* No terminal: nothing on standard error. */

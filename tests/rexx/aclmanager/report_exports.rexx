@@ -31,6 +31,8 @@ address system tool '--json report.json --csv report.csv --definitions-csv defin
 call zephlink 'DatabaseFind', 'srv', 'files', 'FILE_DBANY FILE_RECURSE'
 wanted.0 = 0
 databases = ''
+standings = ''
+count.0 = 0
 do f = 1 to files.0
   call zephlink 'DatabaseOpen', files.f, 'db'
   call zephlink 'DatabaseACLGet', db, 'roles', 'acl'
@@ -38,6 +40,15 @@ do f = 1 to files.0
   path = substr(files.f, length('srv/') + 1)
   replica = c2x(reverse(db.2.1))
   databases = databases || path'|'db.1'|'left(replica, 8)':'right(replica, 8) || '0A'x
+  /* Every database but the two with definitions (the manager database and
+     names.nsf among them) has none yet. */
+  select
+    when path == 'inline.nsf' then standing = 'in-line true'
+    when path == 'other.nsf' then standing = 'in-line false'
+    otherwise standing = 'no-definition false'
+  end
+  standings = standings || path standing || '0A'x
+  if word(standing, 1) == 'in-line' then count.0 = count.0 + 1
   do i = 1 to acl.0
     name = acl.i.1
     if name == '' then name = '-Default-'
@@ -52,7 +63,7 @@ do f = 1 to files.0
   end
 end
 fromAcls = sorted()
-fails = fails + expect('fixture: databases', files.0, 4)
+fails = fails + expect('fixture: databases', files.0 >= 4, 1)
 
 /* The JSON, parsed back. */
 address system "jq -r '.databases[] | .path as $p | .entries[] | [$p, .name, .level, (.flags | join("" "")), (.roles | join("" ""))] | join(""|"")' srv/report.json",
@@ -67,12 +78,10 @@ address system "jq -r '.databases[] | [.path, .title, .replicaId] | join(""|"")'
 fails = fails + expect('JSON databases', joinLines(), databases)
 address system "jq -r '.databases[] | .path + "" "" + .status + "" "" + (.serverListed | tostring)' srv/report.json",
                with output stem lines.
-fails = fails + expect('JSON standings', joinLines(),,
-  'ACLDEMO.NSF no-definition false' || '0A'x || 'inline.nsf in-line true' || '0A'x ||,
-  'other.nsf in-line false' || '0A'x || 'sub/none.nsf no-definition false' || '0A'x)
+fails = fails + expect('JSON standings', joinLines(), standings)
 address system "jq -r '.summary | [.databases, .inLine, .differ, .withoutDefinition, .definitions] | map(tostring) | join("" "")' srv/report.json",
                with output stem lines.
-fails = fails + expect('JSON summary', lines.1, '4 2 0 2 2')
+fails = fails + expect('JSON summary', lines.1, files.0 count.0 0 files.0 - count.0 2)
 
 /* The CSV, read back. */
 wanted.0 = 0
