@@ -115,6 +115,17 @@ fails = fails + expect('file name of 101', zephlink('RichText2File', recs, copie
 fails = fails + expect('no such folder', zephlink('RichText2File', recs, 'no/such/x.rec'), 300002)
 fails = fails + expect('two strings', zephlink('RichText2File', recs), 100000)
 
+/* talvohst's own command lines: a wrong mode or too few values end with 1. */
+call trace 'O'
+do c = 1 to 4
+  line = translate(word('STARTUP_a_b Import2RT Import2RT_x_a Bogus_a_b_c', c), ' ', '_')
+  address system 'talvohst' line '>/dev/null' with output stem ignored.
+  fails = fails + expect('command line' c, rc, 1)
+end
+address system 'talvohst ExportRT2File NOSUCH' data'/nothing' data'/x.out' with output stem ignored.
+fails = fails + expect('a run by hand: the load status', rc, 2)
+call trace 'N'
+
 /* A worker program that cannot be started: the start status. */
 address system 'rm wbin/talvohst'
 r = zephlink('File2RichText', 'in.rec', 'v', , , 1)
