@@ -170,7 +170,7 @@ STATUS writeEntry(const Request &request, const std::string &directory, const st
       document.publicKey = publicKey;
       document.certificate = certificate;
       document.idFile = idFile;
-      document.country = trimmed(request.country);
+      if (request.type == KFM_IDFILE_TYPE_ORG) document.country = trimmed(request.country);
       document.comment = request.comment;
       document.minPasswordLength = request.minPasswordLength;
       return directory::writeCertifier(directory, document, existing, nullptr);
