@@ -17,6 +17,10 @@ salesId = aclcase('define', 'srv/ACLDEMO.NSF', 'srv/inline.nsf', 'Srv1', ACL)
 call aclcase 'database', 'srv/other.nsf', '| -Default-:AUTHOR | 'SRV
 call aclcase 'define', 'srv/ACLDEMO.NSF', 'srv/other.nsf', 'Other', '| -Default-:AUTHOR | 'SRV
 call aclcase 'database', 'srv/sub/none.nsf', '| -Default-:NOACCESS NOCREATE NODELETE | 'SRV' | Team "A", B:DEPOSITOR'
+/* A title with a tab, a backslash and a byte that is no UTF-8: the JSON stays
+   valid (jq reads it), the byte becomes U+FFFD. */
+BYTES = 'Tab'||'09'x||'Back\slash'||'FF'x
+call aclcase 'database', 'srv/bytes.nsf', '| -Default-:READER | 'SRV, BYTES
 home = directory()
 tool = 'cd srv && NOTES_DATA='home'/srv talvorin-aclreport'
 
@@ -39,6 +43,7 @@ do f = 1 to files.0
   call zephlink 'DatabaseClose', db
   path = substr(files.f, length('srv/') + 1)
   replica = c2x(reverse(db.2.1))
+  if db.1 == BYTES then db.1 = 'Tab'||'09'x||'Back\slash'||'EFBFBD'x
   databases = databases || path'|'db.1'|'left(replica, 8)':'right(replica, 8) || '0A'x
   /* Every database but the two with definitions (the manager database and
      names.nsf among them) has none yet. */
