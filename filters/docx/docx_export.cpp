@@ -245,11 +245,14 @@ bool exportDocx(const RichDocument &document, std::string *docx) {
   }
   for (const auto &[name, bytes] : parts) {
     zip_source_t *source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    if (source == nullptr || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = source != nullptr ? zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) : -1;
+    if (index < 0) {
       zip_source_free(source);
       zip_discard(archive);
       return false;
     }
+    // The fastest deflate level: markup compresses well at any level.
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);
