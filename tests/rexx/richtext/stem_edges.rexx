@@ -41,6 +41,11 @@ call names 'malformed rest', 'BASIC', pref(1) || '85FF4000'x || 'short', 'P_REF 
 fails = fails + expect('malformed rest bytes', r.2.1, '85FF4000'x || 'short')
 call names 'zero length', 'BASIC', pref(1) || '85FF0000'x || text, 'P_REF UNKNOWN'
 call names 'one byte', 'ADVANCED', '81'x, 'UNKNOWN'
+/* A formula hotspot whose compiled formula is damaged: every element is
+   written, the formula tail is empty, the result is the runtime's status. */
+damaged = wrec('FFA9', le2(3) || reverse(d2c(1, 4)) || le2(6) || 'garbag') || brec('AA', '')
+rc = zephlink('RichText2Stem', damaged, 'r', 'RICH_VAR', 'ADVANCED')
+fails = fails + expect('damaged formula', (rc > 0 & rc < 65536) r.0 r.1 r.1.3 r.2, '1 2 HOTSPOTBEGIN  HOTSPOTEND')
 
 /* Values with and without names. */
 call names 'colours', 'BASIC', pref(1) || wrec('FF85', '0100000A'x) || wrec('FF85', '0100110A'x), 'P_REF P_TEXT P_TEXT'
