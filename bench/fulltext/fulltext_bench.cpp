@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -310,6 +311,7 @@ int main(int argc, char **argv) {
       out << query.kind << '\t' << query.runtime << '\t' << query.fts5 << '\n';
     return 0;
   }
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
   return 0;
 }
