@@ -1,7 +1,9 @@
-// The password hash of ID files: SHA-256, HMAC-SHA-256 (libsodium's) and
-// PBKDF2-HMAC-SHA-256 (RFC 8018), a salted slow hash so that an ID file never holds a
-// password, and a comparison that takes the same time for every mismatch.
-// Pure functions, thread-safe. The file format is id_file.h's.
+// The hashes of ID files: SHA-256 (libsodium's) for the check line, and the
+// password hash of ID files of the earlier format, PBKDF2-HMAC-SHA-256
+// (RFC 8018) over libsodium's HMAC-SHA-256, kept so that those files still
+// verify (new IDs seal their key with id_crypto.h instead); a comparison that
+// takes the same time for every mismatch. Pure functions, thread-safe. The
+// file format is id_file.h's.
 #pragma once
 
 #include <array>
