@@ -19,7 +19,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 test test-sanitized deb-check: WERROR = ON
 PACKAGES = regina-rexx libregina3-dev libsqlite3-dev zlib1g-dev libsodium-dev pkg-config binutils cmake make g++ googletest libgtest-dev libgmock-dev \
-           clang libclang-rt-14-dev dpkg-dev lintian go-md2man chromium libgumbo-dev libmd4c-dev libmd4c-html0-dev libzip-dev libxml2-dev
+           clang libclang-rt-14-dev dpkg-dev lintian go-md2man jq chromium libgumbo-dev libmd4c-dev libmd4c-html0-dev libzip-dev libxml2-dev
 
 .PHONY: demo test test-sanitized deb deb-check setup build install clean
 
