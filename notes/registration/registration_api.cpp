@@ -47,7 +47,9 @@ std::shared_ptr<Context> contextOf(HCERTIFIER handle) {
 }
 
 std::string text(const char *value) { return value ? value : ""; }
-bool givenText(const char *value) { return value != nullptr && text(value).find_first_not_of(" \t") != std::string::npos; }
+bool givenText(const char *value) {
+  return value != nullptr && text(value).find_first_not_of(" \t") != std::string::npos;
+}
 
 std::string resolvedPath(const std::string &path) {
   if (path.empty() || path[0] == '/') return path;
@@ -83,8 +85,10 @@ STATUS run(HCERTIFIER handle, const Request &request, const char *password, bool
     }
     notesrt::registration::Outcome outcome;
     std::string message;
+    std::string secret = text(password);
     const STATUS status = notesrt::registration::registerEntity(context ? context->certifying : none, request,
-                                                                 text(password), "", true, &outcome, &message);
+                                                                 secret, "", true, &outcome, &message);
+    sodium_memzero(secret.data(), secret.size());
     putMessage(retMessage, status == NOERROR ? "" : message);
     return status;
   } catch (...) {

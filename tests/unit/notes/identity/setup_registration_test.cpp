@@ -76,7 +76,8 @@ TEST_F(SetupRegistrationTest, MakesCertifiedIdsAndTheirDirectoryDocuments) {
   const struct {
     const char *name;
     WORD level;
-  } entries[] = {{"", ACL_LEVEL_READER}, {"CN=Srv1/O=Acme", ACL_LEVEL_MANAGER}, {"CN=Ann Lee/O=Acme", ACL_LEVEL_MANAGER}};
+  } entries[] = {
+      {"", ACL_LEVEL_READER}, {"CN=Srv1/O=Acme", ACL_LEVEL_MANAGER}, {"CN=Ann Lee/O=Acme", ACL_LEVEL_MANAGER}};
   for (const auto &entry : entries) {
     WORD level = 99;
     EXPECT_EQ(ACLLookupEntry(acl, entry.name, &level, nullptr, nullptr), NOERROR) << entry.name;
