@@ -12,10 +12,10 @@ dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 fail() { echo "check-deb: $*" >&2; exit 1; }
 
-for page in korvante nsfinspect talvorin-setup talvohst; do
+for page in korvante nsfinspect talvorin-setup talvohst talvorin-aclreport; do
   [ -s "$usr/share/man/man1/$page.1.gz" ] || fail "man page $page.1.gz missing"
 done
-for program in korvante nsfinspect talvorin-setup talvohst; do
+for program in korvante nsfinspect talvorin-setup talvohst talvorin-aclreport; do
   [ -x "$usr/bin/$program" ] || fail "program $program missing"
 done
 
