@@ -97,7 +97,9 @@ enum class Existing {
 // Manager). Writers return 0 and *retNoteId (may be null) the document's
 // NOTEID; ERR_DIRECTORY_ENTRY_EXISTS (Existing::Refuse); ERR_ID_BAD_NAME for
 // an empty or unfit key; or the store's status (ERR_DATA_DIRECTORY when there
-// is no data directory). The document is written in one transaction.
+// is no data directory). The document is written in one transaction; the
+// look for an existing one is not part of it, so two processes that write
+// the same new key at the same moment may both write one.
 STATUS writeCertifier(const std::string &dataDirectory, const CertifierDocument &document, Existing existing,
                       NOTEID *retNoteId);
 STATUS writeServer(const std::string &dataDirectory, const ServerDocument &document, Existing existing,
