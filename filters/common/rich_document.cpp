@@ -29,13 +29,6 @@ constexpr FaceAlias kFaceAliases[] = {
     {"typewriter", "Courier New"},
 };
 
-std::string trimmed(const std::string &text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
 void normalizeParagraph(Paragraph &paragraph) {
   std::vector<Inline> joined;
   for (Inline &piece : paragraph.inlines) {
@@ -86,21 +79,27 @@ uint8_t nearestNotesColor(uint32_t rgb) {
 }
 
 std::string normalFaceName(const std::string &name) {
-  std::string face = trimmed(name);
-  if (face.size() >= 2 && (face.front() == '"' || face.front() == '\'') && face.back() == face.front()) {
-    face = trimmed(face.substr(1, face.size() - 2));
+  // Quotes and blanks around the name go, then it is cut to 31 bytes between
+  // characters, until neither changes it (so the result is its own normal form).
+  std::string face = name;
+  for (std::string previous; face != previous;) {
+    previous = face;
+    size_t begin = 0, end = face.size();
+    auto strippable = [](char c) { return c == '"' || c == '\'' || std::isspace(static_cast<unsigned char>(c)); };
+    while (begin < end && strippable(face[begin])) ++begin;
+    while (end > begin && strippable(face[end - 1])) --end;
+    face = face.substr(begin, end - begin);
+    if (face.size() > 31) {
+      size_t cut = 31;
+      while (cut > 0 && (static_cast<unsigned char>(face[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      face.resize(cut);
+    }
   }
   if (face.empty()) return "Helvetica";
   std::string lower(face);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const FaceAlias &alias : kFaceAliases) {
     if (lower == alias.alias) return alias.name;
-  }
-  if (face.size() > 31) {
-    size_t cut = 31;
-    while (cut > 0 && (static_cast<unsigned char>(face[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-    face = trimmed(face.substr(0, cut));
-    if (face.empty()) return "Helvetica";
   }
   return face;
 }
