@@ -7,13 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
 #include "notes/api/acl.h"
-#include "notes/api/environment.h"
 #include "notes/api/runtime.h"
 #include "notes/api/status.h"
 #include "notes/core/text.h"
