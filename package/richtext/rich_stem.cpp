@@ -416,6 +416,7 @@ int32_t tailBytes(const std::string &name, bool required, std::string *out) {
 // The status a builder setter left (101), for the steps' early returns.
 int32_t builderFailure() { return callErrorCode() != 0 ? callErrorCode() : kRichStemFailure; }
 
+// Early returns of the element steps: a non-zero status ends the step.
 #define TRY(expression)                                         \
   do {                                                          \
     if (const int32_t tryStatus = (expression); tryStatus != 0) \
@@ -978,5 +979,8 @@ int32_t LNRichStem::readOleEnd(const std::string &) {
   appendRecord(o.data(), o.length());
   return 0;
 }
+
+#undef TRY
+#undef TRY_SET
 
 }  // namespace talvorin
