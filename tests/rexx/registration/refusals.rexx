@@ -1,7 +1,8 @@
 /* What registration and the IDs it makes refuse, through the whole chain: a
    wrong certifier password, an existing file as the new ID file (left as it
-   is), a session started under an ID of another organization or an expired
-   one; and where passwords never appear: the ID files, the directory, the
+   is), a session started under an ID of another organization, an expired one
+   or one edited by hand (name, keys, certificate); and where passwords never
+   appear: the ID files, the directory, the
    log, NOTES.INI, the error texts, the processes' arguments. ID files and
    the log are mode 0600. */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
@@ -100,6 +101,29 @@ do code = 5897 to 5898
 end
 fails = fails + expect('term', zephlink('NotesTerm'), 0)
 
+/* IDs edited by hand, their check line made to fit again: refused by what
+   the certificates say. */
+fails = fails + expect('init for bob', zephlink('NotesInit', 'Q'), 0)
+fails = fails + expect('bob', zephlink('RegNewWorkstation', 'acme', t, '', 'Ray', 'Bob', '', '', 'bob.id', '', '',,
+                       '', 'MAILSYSTEM_NONE', '', '', '', 'FREGCREATEIDFILENOW'), 0)
+fails = fails + expect('term', zephlink('NotesTerm'), 0)
+call readId 'hub.id', 'hub.'
+call readId 'bob.id', 'bob.'
+edits = 'name changed|name|CN=Hub2/O=Acme;' ||,
+        'key pair swapped|public_key|'bob.public_key'|private_key|'bob.private_key';' ||,
+        'public key swapped|public_key|'bob.public_key';' ||,
+        'certificate byte flipped|certificates|'flippedSignature(hub.certificates)';' ||,
+        'certificate of another ID|certificates|'bob.certificates
+do while edits <> ''
+  parse var edits label '|' edit ';' edits
+  call writeId 'edited.id', 'hub.', edit
+  call writeIni 'KeyFileName=edited.id', 'ServerKeyFileName=hub.id'
+  fails = fails + expect(label, zephlink('NotesInit', 'Q'), 5896)
+end
+call writeId 'edited.id', 'hub.', ''
+fails = fails + expect('unedited copy', zephlink('NotesInit', 'Q'), 0)
+fails = fails + expect('term', zephlink('NotesTerm'), 0)
+
 /* Where the passwords never are. */
 address system 'ls' data with output stem file.
 do i = 1 to file.0
@@ -108,7 +132,7 @@ do i = 1 to file.0
   do p = 1 to 2
     secret = rootPass
     if p = 2 then secret = userPass
-    found = pos(secret, bytes) + pos(c2x(secret), translate(bytes)) + pos(secret, translate(bytes))
+    found = pos(translate(secret), translate(bytes)) + pos(c2x(secret), translate(bytes))
     fails = fails + expect(file.i 'holds no password' p, found, 0)
   end
   if right(file.i, 3) == '.id' | file.i == 'reg.log' then do
@@ -131,6 +155,65 @@ writeIni: procedure expose data
   do i = 1 to arg(); call lineout ini, arg(i); end
   call stream ini, 'c', 'close'
   return
+
+/* The fields of an ID file into stem.name ("-" in a name as "_"; stem.order:
+   the names in order). */
+readId: procedure expose data hub. bob.
+  parse arg file, stem
+  names = ''
+  call value stem'!header', linein(data'/'file, 1)
+  do while lines(data'/'file) > 0
+    parse value linein(data'/'file) with name ': ' rest
+    name = translate(name, '_', '-')
+    call value stem || name, rest
+    names = names name
+  end
+  call stream data'/'file, 'c', 'close'
+  call value stem'!order', names
+  return
+
+/* Writes stem's ID with the edits (field|value|field|value...) and a check
+   line that fits the edited text. */
+writeId: procedure expose data hub. bob.
+  parse arg file, stem, edits
+  do while edits <> ''
+    parse var edits name '|' newValue '|' edits
+    call value 'NEW.'name, newValue
+  end
+  text = value(stem'!header') || '0a'x
+  order = value(stem'!order')
+  do w = 1 to words(order)
+    name = word(order, w)
+    if name == 'check' then iterate
+    v = value(stem || name)
+    if symbol('NEW.'name) == 'VAR' then v = value('NEW.'name)
+    text = text || translate(name, '-', '_')': 'v || '0a'x
+  end
+  tmp = data'/edit.tmp'
+  address system 'rm -f' tmp data'/'file
+  call charout tmp, text
+  call stream tmp, 'c', 'close'
+  address system 'sha256sum' tmp with output stem sum.
+  call charout data'/'file, text || 'check:' word(sum.1, 1) || '0a'x
+  call stream data'/'file, 'c', 'close'
+  address system 'chmod 600' data'/'file
+  return
+
+/* The chain with one hexadecimal digit of the first certificate's signature changed. */
+flippedSignature: procedure expose data
+  parse arg first rest
+  tmp = data'/cert.tmp'
+  address system 'echo' first '| base64 -d >' tmp
+  cert = charin(tmp, 1, chars(tmp))
+  call stream tmp, 'c', 'close'
+  at = pos('signature: ', cert) + 11
+  digit = substr(cert, at, 1)
+  cert = overlay(translate(digit, '1032547698badcfe', '0123456789abcdef'), cert, at)
+  address system 'rm -f' tmp
+  call charout tmp, cert
+  call stream tmp, 'c', 'close'
+  address system 'base64 -w0' tmp with output stem encoded.
+  return strip(encoded.1 rest)
 
 errorTexts: procedure expose zephlink_last_error.
   texts = ''
