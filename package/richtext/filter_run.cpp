@@ -135,6 +135,7 @@ uint16_t runConversionMode(int argc, char **argv) {
   const bool importing = mode == "Import2RT";
   if (!importing && mode != "ExportRT2File") return 1;
   if (NotesInit() != 0) {
+    addErrorText("Unable to start the Notes runtime for the conversion");
     writeReport(2);
     return 2;
   }

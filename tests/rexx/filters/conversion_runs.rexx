@@ -126,6 +126,10 @@ address system 'talvohst ExportRT2File NOSUCH' data'/nothing' data'/x.out' with 
 fails = fails + expect('a run by hand: the load status', rc, 2)
 call trace 'N'
 
+/* A conversion run whose runtime cannot start (its NOTES.INI cannot be made). */
+call value 'NOTES_INI', '/proc/none/notes.ini', 'ENVIRONMENT'
+call checkImport 'no runtime in the run', 'in.rec', '_TALVTESTIMP', '', 2, 'Unable to start the Notes runtime for the conversion|Error durring conversion'
+
 /* A worker program that cannot be started: the start status. */
 address system 'rm wbin/talvohst'
 r = zephlink('File2RichText', 'in.rec', 'v', , , 1)
