@@ -72,6 +72,7 @@ day = date('B', '20200101', 'S') + 1721426
 acme.2 = reverse(x2c(d2x(0, 8))) || reverse(x2c(d2x(day, 8)))
 fails = fails + expect('expired user', zephlink('RegNewWorkstation', 'acme', t, '', 'Old', '', '', '', 'old.id', '',,
                        '', '', 'MAILSYSTEM_NONE', '', '', '', 'FREGCREATEIDFILENOW'), 0)
+drop acme.2
 fails = fails + expect('term', zephlink('NotesTerm'), 0)
 
 /* Sessions under those IDs, the server being Hub. */
@@ -99,6 +100,12 @@ do code = 5897 to 5898
   fails = fails + expect('text of' code, zephlink('OSLoadString', code, 'text'), 0)
   fails = fails + expect('text of' code 'is', text, texts.code)
 end
+/* This server trusts no certifier of another organization either. */
+fails = fails + expect('foreign certifier', zephlink('RegNewWorkstation', 'globex', t, '', 'Hal', '', '', '',,
+                       'hal.id', '', '', '', 'MAILSYSTEM_NONE', '', '', '', 'FREGCREATEIDFILENOW'), 300001)
+fails = fails + expect('foreign certifier status', pos('Notes rc=5898', errorTexts()) > 0, 1)
+fails = fails + expect('own certifier', zephlink('RegNewWorkstation', 'acme', t, '', 'Hal', '', '', '', 'hal.id',,
+                       '', '', '', 'MAILSYSTEM_NONE', '', '', '', 'FREGCREATEIDFILENOW'), 0)
 fails = fails + expect('term', zephlink('NotesTerm'), 0)
 
 /* IDs edited by hand, their check line made to fit again: refused by what
