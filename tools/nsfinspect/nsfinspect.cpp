@@ -38,7 +38,7 @@ constexpr const char *kUsage =
     "  list [DIRECTORY] [--recursive]   databases with titles and replica IDs\n"
     "  info DATABASE                    a database's information\n"
     "  notes DATABASE [NOTEID...]       notes with their items (all notes, stubs too, without NOTEIDs)\n"
-    "  acl DATABASE                     the access control list: roles, entries, the current ID's access\n"
+    "  acl DATABASE                     the access control list: roles, entries, the current ID's own entry\n"
     "  views DATABASE                   views: names, selection, columns, the state of each index\n"
     "  view DATABASE NAME [--key TEXT] [--update]\n"
     "                                   a view's entries as its index holds them (--key: the matches of\n"
@@ -301,7 +301,7 @@ int acl(const std::string &path) {
   for (WORD slot = 0; slot < ACL_PRIVCOUNT; ++slot)
     if (!view.roles[slot].empty()) roles += (roles.empty() ? "" : ", ") + std::to_string(slot) + " [" + view.roles[slot] + "]";
   std::printf("Roles: %s\n", roles.empty() ? "none" : roles.c_str());
-  std::printf("Access of %s: %s (entry %s)\n", me, levelText(myLevel).c_str(), myEntry);
+  std::printf("Entry of %s: %s (entry %s)\n", me, levelText(myLevel).c_str(), myEntry);
   return 0;
 }
 
