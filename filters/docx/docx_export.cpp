@@ -1,5 +1,5 @@
-// DOCX export: the smallest WordprocessingML package Word and LibreOffice
-// open (content types, package relationships, the main part, its
+// DOCX export: a minimal WordprocessingML package (content types, package
+// relationships, the main part, its
 // relationships for the hyperlinks, and a styles part with the six heading
 // styles), written into memory with libzip.
 #include <zip.h>
