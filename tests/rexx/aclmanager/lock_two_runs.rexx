@@ -54,7 +54,8 @@ do n = 1 to COUNT
 end
 fails = fails + expect('ACLs changed', changed, 0)
 databases = aclcase('documents', 'srv/ACLDEMO.NSF', 'SELECT Form = "Database"')
-fails = fails + expect('definitions', countstr('0A'x, databases), COUNT + 1)
+/* COUNT databases, the manager database and the directory (names.nsf). */
+fails = fails + expect('definitions', countstr('0A'x, databases), COUNT + 2)
 twice = 0
 do n = 1 to COUNT
   if countstr('Filename:TYPE_TEXT:FIELD_SUMMARY=db'right(n, 3, '0')'.nsf ;', databases) \= 1 then twice = twice + 1

@@ -2,7 +2,8 @@
    in the manager database as a Database document, one ACLEntry document per
    ACL entry and one Role document per role, with the fields, types and flags
    of the manager database's forms. The manager database itself, first in
-   the server's list, is recorded like the others and stays open for the
+   the server's list, is recorded like the others (and so is the directory,
+   names.nsf, which talvorin-setup makes) and stays open for the
    databases after it. A second run finds nothing to change. */
 call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'
 fails = 0
@@ -30,12 +31,13 @@ out = aclcase('run', 'srv')
 fails = fails + expect('exit code', word(out, 1), 0)
 /* The run in order: start, the list, each database, the manager closed last. */
 order = '1000 registered Notes APIs rc: 0~1000 Current ID File:user.id~8000 Using ID File:  server.id',
-     || '~8000 on Server:  Srv1~1000 reading database information on server~1000 Found 4 databases on server',
+     || '~8000 on Server:  Srv1~1000 reading database information on server~1000 Found 5 databases on server',
      || '~1000 opening ACLDEMO.NSF~2000 ACLDEMO.NSF not found, adding it~4000 creating: ACLDEMO.NSF',
      || '~1000 opening ALPHA.NSF~2000 ALPHA.NSF not found, adding it~4000 creating: ALPHA.NSF',
      || '~1000 closing ALPHA.NSF~1000 opening MID.NSF~1000 MID.NSF found 1 times, checking ACL and server',
      || '~2000 adding server Srv1 to database document~1000 closing MID.NSF',
-     || '~1000 opening ZOO.NSF~2000 ZOO.NSF not found, adding it',
+     || '~1000 opening NAMES.NSF~2000 NAMES.NSF not found, adding it~4000 creating: NAMES.NSF',
+     || '~1000 closing NAMES.NSF~1000 opening ZOO.NSF~2000 ZOO.NSF not found, adding it',
      || '~4000 creating: ZOO.NSF~2000 ACL       -Default-   :ACL_LEVEL_MANAGER~1000 closing ZOO.NSF',
      || '~1000 closing ACLDEMO.NSF'
 fails = fails + inOrder('first run', out, order)
@@ -58,7 +60,8 @@ fails = fails + expect('alpha lines', to - from - 1, 5)
 alpha = replica('srv/alpha.nsf')
 zooReplica = replica('srv/zoo.nsf')
 docs = aclcase('documents', 'srv/ACLDEMO.NSF', 'SELECT Form = "Database"')
-fails = fails + expect('database documents', countOf(docs), 4)
+/* alpha, mid, zoo, the manager database and the directory. */
+fails = fails + expect('database documents', countOf(docs), 5)
 fails = fails + expect('mid servers', fieldValue(docs, 'UniqueId', midUid, 'Server'), 'Other,Srv1')
 fails = fails + expect('mid server list', pos('Server:TYPE_TEXT_LIST:', documentOf(docs, 'UniqueId', midUid)) > 0, 1)
 alphaUid = fieldValue(docs, 'Filename', 'alpha.nsf', 'UniqueId')
