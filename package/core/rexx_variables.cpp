@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "package/core/error_context.h"
 
@@ -160,6 +162,23 @@ uint32_t fetchRexxVar(const char *name, size_t nameLength, FetchedValue *value) 
 
 uint32_t fetchRexxVar(const RXSTRING &name, FetchedValue *value) {
   return fetchRexxVar(name.strptr, name.strptr == nullptr ? 0 : name.strlength, value);
+}
+
+void prefetchRexxVariables(const std::vector<std::string> &names) {
+  VariablePoolLink *link = variablePoolLink();
+  if (link == nullptr) return;
+  std::vector<std::string> valid;
+  try {
+    valid.reserve(names.size());
+    for (const std::string &name : names) {
+      if (name.size() <= kMaxVariableNameLength && name.find('\0') == std::string::npos &&
+          isValidVariableName(name.data(), name.size()))
+        valid.push_back(name);
+    }
+  } catch (const std::bad_alloc &) {
+    return;  // a hint only: the fetches go one by one
+  }
+  if (!valid.empty()) link->prefetchVariables(valid);
 }
 
 int stemElementName(char *buffer, const char *stem, size_t stemLength, uint32_t n) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "package/core/rexx_saa.h"
 #include "package/core/variable_pool_link.h"
@@ -83,6 +84,12 @@ uint32_t fetchRexxVar(const char *name, FetchedValue *value);
 // leading and trailing blanks removed first (the argument is not changed).
 uint32_t fetchRexxVar(const char *name, size_t nameLength, FetchedValue *value);
 uint32_t fetchRexxVar(const RXSTRING &name, FetchedValue *value);
+
+// Tells the link that the variables named will be fetched soon, so that it
+// can fetch them together (one relay round trip instead of one each). Names
+// that fetchRexxVar would refuse are left out (they fail when fetched). Only
+// speed changes: every later fetchRexxVar answers as it would without it.
+void prefetchRexxVariables(const std::vector<std::string> &names);
 
 // ---------------------------------------------------------------------------
 // Names

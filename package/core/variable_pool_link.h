@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace talvorin {
 
@@ -75,6 +76,16 @@ class VariablePoolLink {
     (void)failedName;
     return {};
   }
+  // A hint: the variables named (each already validated) will be fetched
+  // soon. A link may fetch them now, together, and answer the fetches that
+  // follow from what it got (the relay does: one round trip for them all).
+  // Any set made before such a fetch makes the link forget what it got, so a
+  // fetch still sees every set before it; the answers are exactly those of
+  // fetchVariable. A link that cannot fetch ahead ignores the hint.
+  virtual void prefetchVariables(const std::vector<std::string> &names) { (void)names; }
+  // The call that made the requests has ended: what was fetched ahead and not
+  // asked for is forgotten (the REXX program may change it before the next).
+  virtual void endCall() {}
 };
 
 // The link used by setRexxVar and fetchRexxVar. The caller keeps ownership;

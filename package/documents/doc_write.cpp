@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
@@ -172,12 +173,36 @@ class DocumentWrite {
       return read;
     }
     for (uint32_t i = 1; i <= count; ++i) {
+      if ((i - 1) % kEntriesFetchedAhead == 0) fetchEntriesAhead(i, count);
       if (const int32_t status = writeEntry(stem_ + ".2." + std::to_string(i)); status != 0) return status;
     }
     return 0;
   }
 
+  // The variables every write reads first (the header's actions, the entry
+  // count; stem.1 too for UPDATE) fetched together.
+  void fetchHeaderAhead() {
+    std::vector<std::string> names;
+    if (!isNew()) names.push_back(stem_ + ".1");
+    for (const char *tail : {".4..5", ".5..5", ".7..5", ".2.0"}) names.push_back(stem_ + tail);
+    prefetchRexxVariables(names);
+  }
+
  private:
+  // Entries whose variables are fetched together: their action, name, type,
+  // value and flags, in the order writeEntry reads them.
+  static constexpr uint32_t kEntriesFetchedAhead = 50;
+
+  void fetchEntriesAhead(uint32_t first, uint32_t count) {
+    std::vector<std::string> names;
+    const uint32_t last = count - first < kEntriesFetchedAhead ? count : first + kEntriesFetchedAhead - 1;
+    for (uint32_t i = first; i <= last; ++i) {
+      const std::string base = stem_ + ".2." + std::to_string(i);
+      for (const char *tail : {".5", ".1", ".2", ".3", ".4"}) names.push_back(base + tail);
+    }
+    prefetchRexxVariables(names);
+  }
+
   bool isNew() const { return mode_ == Mode::New; }
 
   int32_t writeClass() {
@@ -359,6 +384,7 @@ int16_t opDocWrite(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     const WORD updateFlags = hasSince ? kFlagsWithSince : kFlagsWithoutSince;
 
     DocumentWrite write(doc, stem, mode);
+    write.fetchHeaderAhead();
     if (mode == Mode::New) {
       doc.newDoc();
     } else {

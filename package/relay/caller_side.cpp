@@ -342,12 +342,81 @@ void serveSetBatch(RequestBlock *b) {
   r.transfer.release(b->requestValuePointer);
 }
 
+// Serves a batch of fetches: one chain of the interpreter's requests (so one
+// variable-pool call per round trip), answered in order until the values
+// answered pass kFetchBatchValueBudget; the rest the worker fetches one by
+// one when it needs them. An entry the interpreter left unprocessed ends the
+// answer before it. The worker sends at most 256 names in a batch.
+constexpr size_t kFetchBatchValueBudget = 1024 * 1024;
+constexpr unsigned char kUnprocessed = 0xFF;
+
+void serveFetchBatch(RequestBlock *b) {
+  CallerRelay &r = relay();
+  void *memory = nullptr;
+  uint32_t size = 0;
+  b->poolReturnCode = 0;
+  const uint32_t requestId = b->requestValuePointer;
+  b->requestValuePointer = 0;
+  b->requestValueBufferLength = 0;
+  if (r.transfer.access(requestId, &memory, &size) != platform::NO_ERROR) return;
+  const char *bytes = static_cast<const char *>(memory);
+  const uint32_t length = b->requestValueLength <= size ? b->requestValueLength : size;
+  b->requestValueLength = 0;
+  std::vector<SHVBLOCK> chain;
+  for (size_t offset = 0; offset + 4 <= length;) {
+    uint32_t nameLength = 0;
+    std::memcpy(&nameLength, bytes + offset, 4);
+    if (offset + 4 + size_t{nameLength} > length || nameLength >= kNameAreaSize) break;  // damaged: ends here
+    SHVBLOCK request{};
+    request.shvcode = RXSHV_SYFET;
+    request.shvname.strptr = const_cast<char *>(bytes + offset + 4);
+    request.shvname.strlength = nameLength;
+    request.shvnamelen = nameLength;
+    request.shvret = kUnprocessed;
+    chain.push_back(request);
+    offset += 4 + size_t{nameLength};
+  }
+  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].shvnext = &chain[i + 1];
+  if (!chain.empty()) RexxVariablePool(chain.data());
+  std::string answer;
+  uint32_t answered = 0;
+  bool complete = true;
+  for (SHVBLOCK &request : chain) {
+    char *value = request.shvvalue.strptr;
+    complete = complete && request.shvret != kUnprocessed && answer.size() < kFetchBatchValueBudget;
+    if (complete) {
+      const uint32_t valueLength = static_cast<uint32_t>(request.shvvalue.strlength);
+      appendWord(&answer, request.shvret);
+      appendWord(&answer, value != nullptr ? valueLength : kNoFetchedValue);
+      if (value != nullptr) answer.append(value, valueLength);
+      ++answered;
+    }
+    if (value != nullptr) RexxFreeMemory(value);
+  }
+  r.transfer.release(requestId);
+  if (answered == 0) return;
+  uint32_t id = 0;
+  if (r.transfer.allocate(static_cast<uint32_t>(answer.size()), &id, &memory) != platform::NO_ERROR) return;
+  std::memcpy(memory, answer.data(), answer.size());
+  if (r.transfer.give(id) != platform::NO_ERROR) {
+    r.transfer.release(id);
+    return;
+  }
+  b->requestValuePointer = id;
+  b->requestValueLength = static_cast<uint32_t>(answer.size());
+  b->requestValueBufferLength = answered;
+}
+
 // Serves one variable-pool request of the worker with the interpreter.
 uint32_t serveVariableRequest() {
   CallerRelay &r = relay();
   RequestBlock *b = r.block();
   if (b->requestCode == kRequestSetBatch) {
     serveSetBatch(b);
+    return 0;
+  }
+  if (b->requestCode == kRequestFetchBatch) {
+    serveFetchBatch(b);
     return 0;
   }
   const bool fetch = (b->requestCode & kRequestFetch) != 0;

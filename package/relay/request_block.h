@@ -36,6 +36,17 @@ inline constexpr uint8_t kRequestFetch = 4;  // symbolic fetch
 // [value]; the caller answers the OR of the failures' flags at offset 306 and
 // the 1-based number of the first failing entry in the value buffer length.
 inline constexpr uint8_t kRequestSetBatch = 0x83;
+// Several symbolic fetches at once (this relay's own code): the value
+// reference names a transfer block of at most 256 entries [name length u32]
+// [name]. The caller fetches them in one chain and answers a transfer block of
+// its own in the value reference (its size in the value length): for each
+// entry answered, [pool return u32][value length u32][value], the length
+// kNoFetchedValue when the pool gave no value. The value buffer length holds
+// how many entries it answered (the first ones, until their values pass
+// 1 MiB; 0 and no block when it could not): the worker fetches the others one
+// by one when it needs them.
+inline constexpr uint8_t kRequestFetchBatch = 0x84;
+inline constexpr uint32_t kNoFetchedValue = 0xFFFFFFFF;
 
 inline constexpr int kArgumentSlots = 20;
 inline constexpr uint32_t kNameAreaSize = 251;

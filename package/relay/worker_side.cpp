@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "notes/api/runtime.h"
@@ -133,6 +134,9 @@ class RelayVariablePoolLink final : public VariablePoolLink {
   // of a call between two fetches, instead of one each. Large values go alone.
   PoolOutcome setVariable(const char *name, uint32_t nameLength, const char *value, uint32_t valueLength) override {
     if (nameLength >= kNameAreaSize) return {platform::ERROR_INVALID_NAME, 0};
+    // A set may change what any name fetched ahead means (its own value, or a
+    // tail of a compound name): what was fetched ahead is fetched again.
+    fetchedAhead_.clear();
     if (valueLength <= kBatchedValueLimit) {
       if (pending_.size() + 8 + nameLength + valueLength > kBatchLimit) holdFailure(sendBatch());
       appendWord(nameLength);
@@ -234,6 +238,14 @@ class RelayVariablePoolLink final : public VariablePoolLink {
 
  public:
   PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) override {
+    if (!fetchedAhead_.empty()) {
+      const auto found = fetchedAhead_.find(std::string(name, nameLength));
+      if (found != fetchedAhead_.end()) {
+        const PoolOutcome outcome = found->second.take(value);
+        fetchedAhead_.erase(found);
+        return outcome;
+      }
+    }
     holdFailure(sendBatch());  // a fetch sees every set made before it
     WorkerRelay &w = worker();
     RequestBlock *b = w.block();
@@ -263,6 +275,105 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     }
     return outcome;
   }
+
+  // The names go in one request (after the sets held back, as for a fetch);
+  // the answers wait here until fetchVariable asks for them.
+  void prefetchVariables(const std::vector<std::string> &names) override {
+    holdFailure(sendBatch());
+    std::string request;
+    std::vector<const std::string *> asked;
+    for (const std::string &name : names) {
+      if (name.size() >= kNameAreaSize || fetchedAhead_.count(name) != 0) continue;
+      if (asked.size() == kMaxFetchedAhead) break;
+      appendWord(&request, static_cast<uint32_t>(name.size()));
+      request += name;
+      asked.push_back(&name);
+    }
+    if (asked.empty()) return;
+    WorkerRelay &w = worker();
+    RequestBlock *b = w.block();
+    uint32_t id = 0;
+    void *memory = nullptr;
+    if (w.transfer.allocate(static_cast<uint32_t>(request.size()), &id, &memory) != platform::NO_ERROR) return;
+    std::memcpy(memory, request.data(), request.size());
+    if (w.transfer.give(id) != platform::NO_ERROR) {
+      w.transfer.release(id);
+      return;
+    }
+    fillRequest(b, kRequestFetchBatch, "", 0);
+    b->requestValueLength = static_cast<uint32_t>(request.size());
+    b->requestValuePointer = id;
+    b->requestValueBufferLength = 0;
+    exchangeRequest();
+    const uint32_t answerId = b->requestValuePointer;
+    const uint32_t answered = b->requestValueBufferLength;
+    if (answerId == 0 || answered == 0) return;
+    void *address = nullptr;
+    uint32_t size = 0;
+    if (w.transfer.access(answerId, &address, &size) != platform::NO_ERROR) return;
+    auto answer = std::make_shared<AnswerBlock>(answerId);
+    const char *bytes = static_cast<const char *>(address);
+    const size_t length = b->requestValueLength <= size ? b->requestValueLength : size;
+    size_t offset = 0;
+    for (uint32_t i = 0; i < answered && i < asked.size() && offset + 8 <= length; ++i) {
+      uint32_t poolReturn = 0, valueLength = 0;
+      std::memcpy(&poolReturn, bytes + offset, 4);
+      std::memcpy(&valueLength, bytes + offset + 4, 4);
+      offset += 8;
+      AheadValue ahead;
+      ahead.outcome = {0, poolReturn};
+      if (valueLength != kNoFetchedValue) {
+        if (valueLength > length - offset) break;  // damaged: the rest is fetched one by one
+        ahead.data = bytes + offset;
+        ahead.length = valueLength;
+        ahead.answer = answer;
+        offset += valueLength;
+      }
+      fetchedAhead_.emplace(*asked[i], std::move(ahead));
+    }
+  }
+
+  void endCall() override { fetchedAhead_.clear(); }
+
+ private:
+  // At most this many names go in one request: the caller holds all their
+  // values at once while it answers.
+  static constexpr size_t kMaxFetchedAhead = 256;
+
+  static void appendWord(std::string *text, uint32_t word) { text->append(reinterpret_cast<const char *>(&word), 4); }
+
+  // The caller's answer to a batch of fetches: released once every value
+  // fetched ahead from it has been forgotten or taken and released.
+  struct AnswerBlock {
+    explicit AnswerBlock(uint32_t id) : id(id) {}
+    ~AnswerBlock() { worker().transfer.release(id); }
+    AnswerBlock(const AnswerBlock &) = delete;
+    AnswerBlock &operator=(const AnswerBlock &) = delete;
+    uint32_t id;
+  };
+
+  struct AheadValue {
+    PoolOutcome outcome;
+    const char *data = nullptr;  // null: the pool gave no value
+    uint32_t length = 0;
+    std::shared_ptr<AnswerBlock> answer;
+
+    PoolOutcome take(FetchedValue *value) {
+      if (data == nullptr) {
+        *value = FetchedValue();
+      } else if (kExactCopies) {
+        char *copy = new char[length];
+        std::memcpy(copy, data, length);
+        *value = FetchedValue(copy, length, [copy] { delete[] copy; });
+      } else {
+        *value = FetchedValue(data, length, [held = std::move(answer)] {});
+      }
+      answer.reset();
+      return outcome;
+    }
+  };
+
+  std::unordered_map<std::string, AheadValue> fetchedAhead_;
 };
 
 // Takes over the caller's directory and environment from the transfer block
@@ -411,6 +522,7 @@ void workerExitRoutine() {
     result.strlength = 0;
     const int ending = dispatcher(static_cast<int16_t>(count), args, &result);
     link.flushSets(nullptr);  // what the publication set; its failures are silent
+    link.endCall();
     b->resultLength = static_cast<uint32_t>(result.strlength < kResultAreaBytes ? result.strlength : kResultAreaBytes - 1);
     b->resultArea[b->resultLength] = '\0';
     for (uint16_t i = 0; i < count; ++i) {

@@ -7,13 +7,23 @@
 //                    must reach the pool before a fetch); result 0
 //   BADSET n         sets the name n without checking it; result = the flags
 //                    the held-back set failed with, ECHO.NAME = the name reported
+//   AHEAD s1 ... sn  fetches every name si ahead in one request, then goes
+//                    through them: si "name=value" sets name, any other si is
+//                    fetched; then ECHO.i = "return code:value" of each fetch;
+//                    result 0
+//   STOPFETCH n ...  stops the REXX process (SIGSTOP), then sends the fetches
+//                    of the names in one request; result 0
+//   STOPSET n v      holds back the set of n to v, stops the REXX process,
+//                    then sends the set; result 0
 //   CRASH            ends the process at once, without exit routines
 //   NOTESTERM        result 0, the worker ends after replying
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "package/core/variable_pool_link.h"
 #include "package/relay/worker_side.h"
@@ -57,6 +67,43 @@ int echoDispatch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     const auto outcome = link->flushSets(&name);
     setVariable("ECHO.NAME", name.data(), name.size());
     writeResult(result, static_cast<long>(outcome.poolReturn));
+  } else if (op == "AHEAD") {
+    auto *link = talvorin::variablePoolLink();
+    std::vector<std::string> steps;
+    for (int i = 1; i < argc; ++i) steps.emplace_back(argv[i].strptr, argv[i].strlength);
+    std::vector<std::string> names;
+    for (const std::string &step : steps)
+      if (step.find('=') == std::string::npos) names.push_back(step);
+    link->prefetchVariables(names);
+    std::vector<std::string> answers(steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::string &step = steps[i];
+      const size_t equals = step.find('=');
+      if (equals != std::string::npos) {
+        setVariable(step.substr(0, equals), step.data() + equals + 1, step.size() - equals - 1);
+        continue;
+      }
+      talvorin::FetchedValue value;
+      const auto outcome = link->fetchVariable(step.data(), static_cast<uint32_t>(step.size()), &value);
+      answers[i] = std::to_string(outcome.poolReturn) + ":";
+      if (value.data() != nullptr) answers[i].append(value.data(), value.length());
+    }
+    // Set only now: a set makes the link forget what it fetched ahead.
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (steps[i].find('=') == std::string::npos)
+        setVariable("ECHO." + std::to_string(i + 1), answers[i].data(), answers[i].size());
+    writeResult(result, 0);
+  } else if (op == "STOPFETCH") {
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) names.emplace_back(argv[i].strptr, argv[i].strlength);
+    kill(getppid(), SIGSTOP);
+    talvorin::variablePoolLink()->prefetchVariables(names);
+    writeResult(result, 0);
+  } else if (op == "STOPSET" && argc > 2) {
+    setVariable(std::string(argv[1].strptr, argv[1].strlength), argv[2].strptr, argv[2].strlength);
+    kill(getppid(), SIGSTOP);
+    talvorin::variablePoolLink()->flushSets(nullptr);
+    writeResult(result, 0);
   } else if (op == "CRASH") {
     _exit(9);
   } else if (op == "NOTESTERM") {

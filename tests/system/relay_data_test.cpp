@@ -60,5 +60,23 @@ TEST(RelayData, HeldBackSetsReachThePoolBeforeAFetchAndReportFailures) {
             "0 value 1 / value 1\n1 A B\n");
 }
 
+// Fetches sent ahead together answer exactly as fetches one by one: set,
+// empty, unset (the name, flag 1) and binary values; a set between them (here
+// of a tail) is seen by the fetches after it; values past the batch's budget
+// are fetched one by one.
+TEST(RelayData, FetchesSentAheadAnswerAsSingleFetches) {
+  EXPECT_EQ(runChecks("s.1 = 'one'; s.2 = 'two'; i = 1; empty = ''; drop unset; bin = '00ff0a'x\n"
+                      "r = zephlink('AHEAD', 'S.1', 'EMPTY', 'UNSET', 'BIN', 'I=2', 'S.I', 'S.1')\n"
+                      "say r echo.1 echo.2 echo.3 (echo.4 == '0:'bin) symbol('ECHO.5') echo.6 echo.7 i\n"
+                      "big = copies('ab', 700000)\n"
+                      "call = \"r = zephlink('AHEAD', 'BIG'\"\n"
+                      "do k = 1 to 18; t.k = k; call = call \", 'T.\"k\"'\"; end\n"
+                      "interpret call')'\n"
+                      "bad = (echo.1 \\== '0:'big)\n"
+                      "do k = 1 to 18; j = k + 1; if echo.j \\== '0:'k then bad = bad + 1; end\n"
+                      "say r bad\n"),
+            "0 0:one 0: 1:UNSET 1 LIT 0:two 0:one 2\n0 0\n");
+}
+
 }  // namespace
 }  // namespace talvorin::testing

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -109,6 +111,90 @@ TEST(Relay, WorkerCrashDuringCallIsNoticed) {
   EXPECT_EQ(line, "0 y");
   EXPECT_EQ(rexx.wait(), 0);
 }
+
+// Whether the process is stopped (by SIGSTOP): the state field of /proc/P/stat.
+bool processStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't');
+}
+
+bool awaitStopped(pid_t pid) {
+  for (int i = 0; i < 2000 && !processStopped(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return processStopped(pid);
+}
+
+// The echo worker stops the REXX program and then posts a batched request
+// (fetches or sets together): the kill comes while that request waits for
+// its answer.
+struct BatchFault {
+  const char *name;
+  const char *call;
+};
+
+const BatchFault kBatchFaults[] = {{"Fetches", "zephlink('STOPFETCH', 'A', 'B.1', 'C')"},
+                                   {"Sets", "zephlink('STOPSET', 'V', 'value')"}};
+
+class WorkerKilledDuringBatch : public ::testing::TestWithParam<BatchFault> {};
+
+TEST_P(WorkerKilledDuringBatch, CallFailsWithIncorrectCallAndNextCallStartsAFreshWorker) {
+  RexxProcess rexx(program(std::string("signal on syntax name caught\n"
+                                       "say zephlink('ECHO', 'x')\n"
+                                       "say 'RESULT' ") + GetParam().call + "\n"
+                           "exit 1\n"
+                           "caught: say 'SYNTAX' rc\n"
+                           "call time 'R'\n"
+                           "say 'AFTER' zephlink('ECHO', 'y') echo.1\n"
+                           "say 'SECONDS' trunc(time('E'))\n"),
+                   echoEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0");
+  ASSERT_TRUE(awaitStopped(rexx.pid()));
+  const pid_t worker = onlyChild(rexx.pid());
+  ASSERT_GT(worker, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request is posted by now
+  kill(worker, SIGKILL);
+  for (int i = 0; i < 200 && !processGone(worker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(rexx.pid(), SIGCONT);
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SYNTAX 40");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "AFTER 0 y");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "SECONDS 0");  // no stall before the new worker
+  EXPECT_EQ(rexx.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, WorkerKilledDuringBatch, ::testing::ValuesIn(kBatchFaults),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class RexxKilledDuringBatch : public ::testing::TestWithParam<BatchFault> {};
+
+TEST_P(RexxKilledDuringBatch, WorkerEndsAndLeavesNoObjects) {
+  RexxProcess rexx(program(std::string("say zephlink('ECHO', 'x')\nr = ") + GetParam().call + "\n"),
+                   echoEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0");
+  ASSERT_TRUE(awaitStopped(rexx.pid()));
+  const pid_t worker = onlyChild(rexx.pid());
+  ASSERT_GT(worker, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request is posted by now
+  const pid_t rexxPid = rexx.pid();
+  ASSERT_FALSE(relayObjects(rexxPid).empty());
+  kill(rexxPid, SIGKILL);
+  rexx.wait();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(processGone(worker));
+  EXPECT_TRUE(relayObjects(rexxPid).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, RexxKilledDuringBatch, ::testing::ValuesIn(kBatchFaults),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Relay, KilledRexxProgramLeavesNoWorkerAndNoObjects) {
   RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\n"), stageEnvironment());
