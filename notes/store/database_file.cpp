@@ -124,6 +124,8 @@ struct HeaderWrite {
   NOTEID nextNoteId;
   bool data;
   bool nonData;
+  // A time of the zone to stamp the change in; the current zone when absent.
+  std::optional<TIMEDATE> zoneOf = std::nullopt;
 };
 
 constexpr const char *kSelectNote =
@@ -156,7 +158,8 @@ DatabaseHeader readHeaderRow(Connection &connection, NOTEID *nextNoteId = nullpt
 }
 
 void writeHeaderChange(Connection &connection, const HeaderWrite &change) {
-  const std::string stamp = bytesOf(timeDateOfKey(change.lastChange));
+  const std::string stamp =
+      bytesOf(change.zoneOf ? timeDateOfKey(change.lastChange, *change.zoneOf) : timeDateOfKey(change.lastChange));
   Query query(connection,
               "UPDATE dbheader SET last_change = ?1, next_noteid = ?2, "
               "data_modified = CASE WHEN ?3 THEN ?5 ELSE data_modified END, "
@@ -405,10 +408,12 @@ void DatabaseFile::noteDamage(const StoreError &error) {
   if (error.status == ERR_DAMAGED_DB) damaged_ = true;
 }
 
-int64_t DatabaseFile::nextChangeKey(int64_t lastChange) {
+int64_t DatabaseFile::nextChangeKey(int64_t lastChange) { return nextChangeKey(lastChange, currentTimeDate()); }
+
+int64_t DatabaseFile::nextChangeKey(int64_t lastChange, const TIMEDATE &now) {
   // Strictly increasing within the file: a reader's until key (the last change
   // it saw) is then below every change it did not see.
-  return std::max(keyOf(currentTimeDate()), lastChange + 1);
+  return std::max(keyOf(now), lastChange + 1);
 }
 
 // ---- Header ----------------------------------------------------------------
@@ -519,8 +524,10 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     Transaction transaction(*connection_, Transaction::Kind::Write);
     NOTEID nextNoteId = 0;
     const DatabaseHeader header = readHeaderRow(*connection_, &nextNoteId);
-    const int64_t change = nextChangeKey(header.lastChange);
-    const TIMEDATE stamp = timeDateOfKey(change);
+    // The clock and the zone read once: the zone costs a look at the zone file.
+    const TIMEDATE now = currentTimeDate();
+    const int64_t change = nextChangeKey(header.lastChange, now);
+    const TIMEDATE stamp = timeDateOfKey(change, now);
     const bool keepRevision = (updateFlags & UPDATE_NOREVISION) != 0;
     checkSaveRules(*connection_, note, updateFlags);
     std::vector<DWORD> released = objectsOfStoredNote(*connection_, note.id);
@@ -585,7 +592,7 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     writeItems(saved.id, saved.items);
     store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,
-                      {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass)});
+                      {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass), now});
     transaction.commit();
     saved.oidGiven = false;
     note = std::move(saved);

@@ -180,6 +180,7 @@ class DatabaseFile {
   void writeItems(NOTEID id, const std::vector<StoredItem> &items);
   void freeObjectsOf(NOTEID id);
   int64_t nextChangeKey(int64_t lastChange);
+  int64_t nextChangeKey(int64_t lastChange, const TIMEDATE &now);
   DWORD copyObjectInto(DatabaseFile &destination, DWORD objectId, DWORD &nextObjectId);
 
   std::string path_;

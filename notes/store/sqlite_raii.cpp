@@ -184,17 +184,36 @@ std::string_view Query::blob(int column) const {
   return data ? std::string_view(static_cast<const char *>(data), static_cast<size_t>(length)) : std::string_view();
 }
 
+namespace {
+
+// Steps one of the transaction statements kept prepared on the connection
+// (sqlite3_exec would compile it anew on every call); the SQLite result code.
+int runControl(Connection &connection, const char *sql) {
+  sqlite3_stmt *statement = connection.cached(sql);
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
 Transaction::Transaction(Connection &connection, Kind kind) : connection_(connection) {
-  connection_.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  const int rc = runControl(connection_, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (rc != SQLITE_OK) connection_.raise(rc);
   open_ = true;
 }
 
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(connection_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!open_) return;
+  try {
+    runControl(connection_, "ROLLBACK");
+  } catch (...) {
+    sqlite3_exec(connection_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void Transaction::commit() {
-  const int rc = sqlite3_exec(connection_.raw(), "COMMIT", nullptr, nullptr, nullptr);
+  const int rc = runControl(connection_, "COMMIT");
   if (rc != SQLITE_OK) connection_.raise(rc);  // destructor rolls back
   open_ = false;
 }

@@ -56,12 +56,19 @@ void remember(OpenCollection &collection, const EntryRow &row) {
 COLLECTIONPOSITION positionOf(const EntryRow &row) { return COLLECTIONPOSITION{row.entry, row.level, 0}; }
 
 // Where a position stands: the start, its entry, or where its entry was.
-Place placeOf(store::Connection &connection, OpenCollection &collection, const COLLECTIONPOSITION &position) {
+Place placeOf(store::Connection &connection, OpenCollection &collection, Walker &walker,
+              const COLLECTIONPOSITION &position) {
   if (position.Entry == 0) return Place{};
+  // A position handed out before: one seek where its entry was, which the
+  // steps forward from it then go on with.
+  if (const auto known = collection.places.find(position.Entry); known != collection.places.end()) {
+    if (std::optional<EntryRow> row = walker.entryAt(position.Entry, known->second.key)) return Place::of(*row);
+    if (std::optional<EntryRow> row = entryByNumber(connection, collection.view, position.Entry))
+      return Place::of(*row);
+    return Place{false, known->second.key, known->second.level, std::nullopt};
+  }
   if (std::optional<EntryRow> row = entryByNumber(connection, collection.view, position.Entry)) return Place::of(*row);
-  const auto remembered = collection.places.find(position.Entry);
-  if (remembered == collection.places.end()) store::fail(ERR_BAD_POSITION);
-  return Place{false, remembered->second.key, remembered->second.level, std::nullopt};
+  store::fail(ERR_BAD_POSITION);
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, 
   Transaction transaction(connection, Transaction::Kind::Read);
   ReadOutcome out;
   Walker walker(connection, collection.view);
-  Place place = placeOf(connection, collection, *position);
+  Place place = placeOf(connection, collection, walker, *position);
   std::optional<EntryRow> last;  // the entry the position ends on
   bool reached = true;
   if (skipNavigator != NAVIGATE_CURRENT) {

@@ -84,19 +84,23 @@ KeyValue keyValueOf(WORD type, const unsigned char *data, size_t length) {
   return key;
 }
 
-bool textMatches(std::string_view key, std::string_view value, WORD flags) {
-  const bool foldCase = (flags & FIND_CASE_INSENSITIVE) != 0, foldAccents = (flags & FIND_ACCENT_INSENSITIVE) != 0;
-  const std::string k = foldText(key, foldCase, foldAccents), v = foldText(value, foldCase, foldAccents);
-  if (flags & FIND_PARTIAL) return v.compare(0, k.size(), k) == 0;
-  return v == k;
+std::string foldedUnder(std::string_view text, WORD flags) {
+  return foldText(text, (flags & FIND_CASE_INSENSITIVE) != 0, (flags & FIND_ACCENT_INSENSITIVE) != 0);
 }
 
-bool elementMatches(const Element &key, const Element &value, WORD flags) {
+// foldedKey: the key's text as foldedUnder gives it, folded once per lookup.
+bool textMatches(const std::string &foldedKey, std::string_view value, WORD flags) {
+  const std::string v = foldedUnder(value, flags);
+  if (flags & FIND_PARTIAL) return v.compare(0, foldedKey.size(), foldedKey) == 0;
+  return v == foldedKey;
+}
+
+bool elementMatches(const Element &key, const std::string &foldedKey, const Element &value, WORD flags) {
   if (key.kind != value.kind) return false;
   switch (key.kind) {
     case ElementKind::Number: return key.number == value.number;
     case ElementKind::Time: return store::keyOf(key.time) == store::keyOf(value.time);
-    case ElementKind::Text: return textMatches(key.text, value.text, flags);
+    case ElementKind::Text: return textMatches(foldedKey, value.text, flags);
   }
   return false;
 }
@@ -173,6 +177,11 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
     if (values.size() != design.columns.size()) store::fail(ERR_DAMAGED_DB);
     return values[column];
   };
+  std::vector<std::string> foldedKeys;
+  foldedKeys.reserve(keys.size());
+  for (const KeyValue &key : keys)
+    foldedKeys.push_back(key.element->kind == ElementKind::Text ? foldedUnder(key.element->text, findFlags)
+                                                                 : std::string());
   PrefixScan scan(connection, design.noteId, matchPrefix(design, keys, findFlags));
   while (std::optional<EntryRow> row = scan.next()) {
     const std::vector<ColumnValue> columns = columnValues(row->columns);
@@ -183,7 +192,7 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
       const size_t c = design.sortedColumns[j];
       const ColumnValue column = design.columns[c].categorized ? categoryValue(*row, categorized++, c) : columns[c];
       const Element value = elementOf(search::valueOfItem(column.type, column.data), 0);
-      all = elementMatches(*keys[j].element, value, findFlags);
+      all = elementMatches(*keys[j].element, foldedKeys[j], value, findFlags);
     }
     if (!all) continue;
     if (matches.count++ == 0) matches.first = std::move(row);

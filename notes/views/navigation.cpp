@@ -78,6 +78,20 @@ std::optional<EntryRow> Walker::nextForward(const Place &from) {
   return row;
 }
 
+std::optional<EntryRow> Walker::entryAt(uint32_t entry, const std::string &key) {
+  backward_.reset();
+  forward_.reset();
+  forward_ = std::make_unique<EntryScan>(connection_, view_, EntryScan::FromKey{}, key);
+  std::optional<EntryRow> row = forward_->next();
+  // An entry keeps its number and its key while it is in the index.
+  if (row && row->entry == entry && row->sortKey == key) {
+    forwardAt_ = row->sortKey;
+    return row;
+  }
+  forward_.reset();
+  return std::nullopt;
+}
+
 std::optional<EntryRow> Walker::nextBackward(const Place &from) {
   if (from.start) return std::nullopt;
   if (!backward_ || backwardAt_ != from.key) {

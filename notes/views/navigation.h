@@ -37,6 +37,9 @@ class Walker {
   // from an entry that has left the index: the next entry). Throws
   // StoreError(ERR_BAD_NAVIGATOR) for an unknown navigator.
   std::optional<EntryRow> step(WORD navigator, const Place &from);
+  // The entry of this number, looked for where it was (key): nullopt when it
+  // has left the index. The forward steps from it go on in the same scan.
+  std::optional<EntryRow> entryAt(uint32_t entry, const std::string &key);
 
  private:
   std::optional<EntryRow> nextForward(const Place &from);

@@ -458,6 +458,14 @@ EntryScan::EntryScan(Connection &connection, NOTEID view, Direction direction, c
   if (after != nullptr) query_.bindBlob(2, after_);
 }
 
+EntryScan::EntryScan(Connection &connection, NOTEID view, FromKey, const std::string &key)
+    : after_(key),
+      query_(connection,
+             "SELECT sort_key, entry, noteid, level, members, columns FROM view_entries WHERE view_noteid = ?1 "
+             "AND sort_key >= ?2 ORDER BY sort_key") {
+  query_.bind(1, view).bindBlob(2, after_);
+}
+
 std::optional<EntryRow> EntryScan::next() {
   if (!query_.step()) return std::nullopt;
   return rowOf(query_);

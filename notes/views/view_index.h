@@ -75,6 +75,9 @@ class EntryScan {
  public:
   enum class Direction { Forward, Backward };
   EntryScan(store::Connection &connection, NOTEID view, Direction direction, const std::string *after);
+  // Forward from the entry of key itself (or the first after it).
+  struct FromKey {};
+  EntryScan(store::Connection &connection, NOTEID view, FromKey, const std::string &key);
   EntryScan(const EntryScan &) = delete;
   EntryScan &operator=(const EntryScan &) = delete;
   // The next entry of the scan; nullopt at the end.
