@@ -147,8 +147,8 @@ TEST_F(DirectoryTest, GroupsAreReadAgainOnlyAfterTheFileChanged) {
   EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), std::vector<std::string>{});
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), (std::vector<std::string>{"Sales", "Everyone"}));
 
-  // The connection kept for the check stands in the way of neither
-  // compacting nor deleting the directory, nor of one put in its place.
+  // The checks stand in the way of neither compacting nor deleting the
+  // directory, nor of one put in its place.
   DWORD stats = 0;
   EXPECT_EQ(NSFDbCompact("names.nsf", 0, &stats), NOERROR);
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), (std::vector<std::string>{"Sales", "Everyone"}));
@@ -156,6 +156,19 @@ TEST_F(DirectoryTest, GroupsAreReadAgainOnlyAfterTheFileChanged) {
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), std::vector<std::string>{});
   ASSERT_EQ(dir::writeGroup("", {"Buyers", {"Bob/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), std::vector<std::string>{"Buyers"});
+}
+
+// Look-ups keep no connection open, so the writer's close folds the
+// write-ahead log into the file: names.nsf alone holds every document, as
+// every other database does once it is closed (a copy of the .nsf file is the
+// whole directory).
+TEST_F(DirectoryTest, AWriteLeavesEverythingInTheFileItself) {
+  ASSERT_EQ(dir::writeGroup("", {"Sales", {"Ann Lee/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
+  EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), std::vector<std::string>{"Sales"});
+  ASSERT_EQ(dir::writeGroup("", {"Buyers", {"Ann Lee/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
+  struct stat info {};
+  EXPECT_NE(stat((names() + "-wal").c_str(), &info), 0) << "the documents are still in names.nsf-wal";
+  EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), (std::vector<std::string>{"Sales", "Buyers"}));
 }
 
 TEST_F(DirectoryTest, AGroupGivesItsMembersAccessThroughTheServerPath) {
