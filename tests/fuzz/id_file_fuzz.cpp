@@ -10,12 +10,29 @@
 
 namespace {
 
+bool sameCertificate(const notesrt::Certificate &a, const notesrt::Certificate &b) {
+  return a.name == b.name && a.type == b.type && a.publicKey == b.publicKey && a.certifier == b.certifier &&
+         a.issued == b.issued && a.expires == b.expires && a.signature == b.signature;
+}
+
+// Every field of both formats: the earlier one's password hash, the current
+// one's keys and certificate chain.
 bool same(const notesrt::IdFile &a, const notesrt::IdFile &b) {
-  if (a.type != b.type || a.name != b.name || a.certifier != b.certifier || a.license != b.license ||
-      a.created != b.created || a.expires != b.expires || a.password.has_value() != b.password.has_value())
+  if (a.version != b.version || a.type != b.type || a.name != b.name || a.certifier != b.certifier ||
+      a.license != b.license || a.created != b.created || a.expires != b.expires ||
+      a.password.has_value() != b.password.has_value() || a.sealedKey.has_value() != b.sealedKey.has_value() ||
+      a.publicKey != b.publicKey || a.plainKey != b.plainKey || a.chain.size() != b.chain.size())
     return false;
-  return !a.password || (a.password->iterations == b.password->iterations && a.password->salt == b.password->salt &&
-                         a.password->key == b.password->key);
+  if (a.password && (a.password->iterations != b.password->iterations || a.password->salt != b.password->salt ||
+                     a.password->key != b.password->key))
+    return false;
+  if (a.sealedKey && (a.sealedKey->opsLimit != b.sealedKey->opsLimit || a.sealedKey->memLimit != b.sealedKey->memLimit ||
+                      a.sealedKey->salt != b.sealedKey->salt || a.sealedKey->nonce != b.sealedKey->nonce ||
+                      a.sealedKey->ciphertext != b.sealedKey->ciphertext))
+    return false;
+  for (size_t i = 0; i < a.chain.size(); ++i)
+    if (!sameCertificate(a.chain[i], b.chain[i])) return false;
+  return true;
 }
 
 }  // namespace
