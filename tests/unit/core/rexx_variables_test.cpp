@@ -159,6 +159,23 @@ TEST(RexxVariablesWithoutLink, RequestsFailWithStatus59) {
   EXPECT_EQ(errorTextCount(), 0);
 }
 
+// The names an operation announces reach the link only when fetchRexxVar
+// would send them; the others are left to fail when they are fetched.
+TEST(PrefetchRexxVariables, PassesOnlyNamesAFetchWouldSend) {
+  struct RecordingPool : FakeVariablePool {
+    void prefetchVariables(const std::vector<std::string> &names) override { announced.push_back(names); }
+    std::vector<std::vector<std::string>> announced;
+  } pool;
+  testing::freshErrorContext();
+  const std::string longest(250, 'B');
+  prefetchRexxVariables({"A", "1X", std::string(251, 'A'), longest, std::string("C\0D", 3), "S.1", "", "A B"});
+  prefetchRexxVariables({"1X", ""});
+  ASSERT_EQ(pool.announced.size(), 1u);
+  EXPECT_EQ(pool.announced[0], (Texts{"A", longest, "S.1"}));
+  EXPECT_TRUE(pool.requestedNames.empty());
+  EXPECT_EQ(errorTextCount(), 0);
+}
+
 TEST_F(RexxVariablesTest, FetchByCountedNameOrArgumentTrimsACopy) {
   pool_.assign("NAME", "v");
   std::string padded = "  name  ";
