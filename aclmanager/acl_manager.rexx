@@ -20,8 +20,10 @@ ServerName = 'not defined'
 CommonGlobals = 'SIGL DbId. DbId GlobalHelpStem. ACLManDbId. ACLManDbId ' ||,
                 'DocStem. DocStem QRMIndex QRMError LogLevel ZEPHLINK_last_error.'
 /* The run's own: the dry-run switch, the dry run's copy of the definitions'
-   Database documents, and the progress line (on standard error). */
-CommonGlobals = CommonGlobals 'DryRun DryDefinitions. Progress.'
+   Database documents, the progress line (on standard error), and the
+   canonical forms of the entry names met (entryName). */
+CommonGlobals = CommonGlobals 'DryRun DryDefinitions. Progress. ExpandedNames.'
+drop ExpandedNames.
 drop DbId. GlobalHelpStem. ACLManDbId. DocStem. ZEPHLINK_last_error.
 drop CurrentACL. DefinedACL. listDatabaseDb. DbDoc. uniqueIdsMade. EntryView. EntryPos.
 drop DryDefinitions. Progress.
@@ -544,12 +546,16 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
     CurrentACL.2.key.3 = 'ACL_FLAG_'ACLGroups.i.3
     CurrentACL.2.key.4 = 'ACL_FLAG_'ACLGroups.i.4
     CurrentACL.2.key.5 = ACLGroups.i.5
-    do n = 1 to CurrentACL.1.0
+    /* Only the slots the entry holds: its role string's "1" digits. */
+    n = pos('1', CurrentACL.2.key.5)
+    do while n > 0 & n <= CurrentACL.1.0
       R = CurrentACL.1.n
-      if substr(CurrentACL.2.key.5, n, 1) \== '1' | R == '' then iterate
-      k = CurrentACL.1.R.0 + 1
-      CurrentACL.1.R.0 = k
-      CurrentACL.1.R.k = G
+      if R \== '' then do
+        k = CurrentACL.1.R.0 + 1
+        CurrentACL.1.R.0 = k
+        CurrentACL.1.R.k = G
+      end
+      n = pos('1', CurrentACL.2.key.5, n + 1)
     end
   end
   return
@@ -774,14 +780,18 @@ yesNoFlag: procedure
    "-Default-", however it was written; other names as the ACL keeps them, in
    canonical form ("Ann Lee/Acme" is "CN=Ann Lee/O=Acme"). Names read from an
    ACL are canonical already; a name from a definition (canonical = 1) is
-   made so. */
-entryName: procedure
+   made so; each name once a run (the canonical form of a name does not
+   change while the session lasts), kept in ExpandedNames.. */
+entryName: procedure expose ExpandedNames.
   parse arg name, canonical
   name = strip(name)
   if name == '' | translate(name) == '-DEFAULT-' then return '-Default-'
-  if canonical == 1 then
-    if zephlink('DNameExpand', name, 'expanded') = 0 then return expanded
-  return name
+  if canonical \== 1 then return name
+  key = c2x(name)
+  if symbol('ExpandedNames.key') == 'VAR' then return ExpandedNames.key
+  if zephlink('DNameExpand', name, 'expanded') \= 0 then return name
+  ExpandedNames.key = expanded
+  return expanded
 
 /* A role name as the ACL keeps it: without blanks and brackets around it. */
 roleName: procedure
@@ -1157,7 +1167,7 @@ requiredItem: procedure expose (CommonGlobals)
    position (0: none), QRMError "OK" or "Field not found", GlobalHelpStem.0
    the number of values and GlobalHelpStem.k the values (texts and numbers;
    other types give none). */
-getItemFromDocStem: procedure expose (CommonGlobals)
+getItemFromDocStem: procedure expose DocStem. QRMIndex QRMError GlobalHelpStem.
   parse arg name
   QRMIndex = 0
   QRMError = 'Field not found'
