@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
@@ -33,6 +34,18 @@ constexpr char kZeros[16] = {};
 // V.a and V.a.b.
 std::string tail(const char *variable, uint32_t a) { return std::string(variable) + "." + std::to_string(a); }
 std::string tail(const char *variable, uint32_t a, uint32_t b) { return tail(variable, a) + "." + std::to_string(b); }
+
+// Names the elements first to count of a list (name(k) for each) to the
+// relay at every 256th element, so that they travel in one round trip.
+template <typename Name>
+void fetchAhead(uint32_t first, uint32_t count, Name name) {
+  constexpr uint32_t kElementsAhead = 256;
+  if ((first - 1) % kElementsAhead != 0) return;
+  std::vector<std::string> names;
+  const uint32_t last = count - first < kElementsAhead ? count : first + kElementsAhead - 1;
+  for (uint32_t k = first; k <= last; ++k) name(k, &names);
+  prefetchRexxVariables(names);
+}
 
 // Adds text when status is a failure; returns status.
 int32_t withText(int32_t status, const char *text) {
@@ -215,6 +228,7 @@ int32_t readText(const char *v, uint16_t type, std::string_view name, std::uniqu
     if (int32_t status = varULong(tail(v, 0).c_str(), true, 0, &count); status != 0)
       return withText(status, "Error getting number of strings in TEXT LIST");
     for (uint32_t k = 1; k <= count; ++k) {
+      fetchAhead(k, count, [v](uint32_t n, std::vector<std::string> *names) { names->push_back(tail(v, n)); });
       std::string bytes;
       if (int32_t status = requiredBytes(tail(v, k), &bytes); status != 0)
         return withText(status, "Error getting text string for TEXT LIST");
@@ -239,6 +253,7 @@ int32_t readNumber(const char *v, uint16_t type, std::string_view name, std::uni
     uint32_t singles = 0;
     if (int32_t status = varULong(tail(v, 1, 0).c_str(), true, 0, &singles); status != 0) return status;
     for (uint32_t k = 1; k <= singles; ++k) {
+      fetchAhead(k, singles, [v](uint32_t n, std::vector<std::string> *names) { names->push_back(tail(v, 1, n)); });
       double value = 0;
       if (int32_t status = varDouble(tail(v, 1, k).c_str(), false, 0.0, &value); status != 0)
         return withText(status, "Error getting single NUMBER in NUMBER RANGE list");
@@ -248,6 +263,7 @@ int32_t readNumber(const char *v, uint16_t type, std::string_view name, std::uni
     if (int32_t status = varULong(tail(v, 2, 0).c_str(), true, 0, &pairs); status != 0)
       return withText(status, "Error getting number of NUMBERRANGE pairs");
     for (uint32_t k = 1; k <= pairs; ++k) {
+      fetchAhead(k, pairs, [v](uint32_t n, std::vector<std::string> *names) { names->push_back(tail(v, 2, n)); });
       const std::string element = tail(v, 2, k);
       std::string text;
       if (int32_t status = varString(element.c_str(), true, "0:0", &text); status != 0)
@@ -285,6 +301,7 @@ int32_t readTime(const char *v, uint16_t type, std::string_view name, std::uniqu
     if (int32_t status = varULong(tail(v, 1, 0).c_str(), true, 0, &singles); status != 0)
       return withText(status, "Error getting the number of TIMEDATEs in TIMEDATE RANGE");
     for (uint32_t k = 1; k <= singles; ++k) {
+      fetchAhead(k, singles, [v](uint32_t n, std::vector<std::string> *names) { names->push_back(tail(v, 1, n)); });
       TIMEDATE value{};
       if (int32_t status = varFixed(tail(v, 1, k).c_str(), false, nullptr, 0, &value, sizeof value); status != 0)
         return withText(status, kSingleFailure);
@@ -294,6 +311,7 @@ int32_t readTime(const char *v, uint16_t type, std::string_view name, std::uniqu
     if (int32_t status = varULong(tail(v, 2, 0).c_str(), true, 0, &pairs); status != 0)
       return withText(status, "Error getting the number of TIMEDATEPAIRS in TIMEDATE RANGE");
     for (uint32_t k = 1; k <= pairs; ++k) {
+      fetchAhead(k, pairs, [v](uint32_t n, std::vector<std::string> *names) { names->push_back(tail(v, 2, n)); });
       TIMEDATE_PAIR pair{};
       if (int32_t status = varFixed(tail(v, 2, k).c_str(), false, nullptr, 0, &pair, sizeof pair); status != 0)
         return withText(status, "Error getting TIMEDATEPAIR");
@@ -366,6 +384,10 @@ int32_t readUserData(const char *v, uint16_t type, std::string_view name, std::u
     return -1;
   }
   for (uint32_t k = 1; k <= count; ++k) {
+    fetchAhead(k, count, [v](uint32_t n, std::vector<std::string> *names) {
+      names->push_back(tail(v, n, 1));
+      names->push_back(tail(v, n, 2));
+    });
     const std::string nameVariable = tail(v, k, 1);
     const std::string dataVariable = tail(v, k, 2);
     std::string format;

@@ -276,20 +276,32 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     return outcome;
   }
 
-  // The names go in one request (after the sets held back, as for a fetch);
-  // the answers wait here until fetchVariable asks for them.
+  // The names go in requests of up to 256 names (after the sets held back, as
+  // for a fetch); the answers wait here until fetchVariable asks for them.
   void prefetchVariables(const std::vector<std::string> &names) override {
     holdFailure(sendBatch());
-    std::string request;
     std::vector<const std::string *> asked;
     for (const std::string &name : names) {
       if (name.size() >= kNameAreaSize || fetchedAhead_.count(name) != 0) continue;
-      if (asked.size() == kMaxFetchedAhead) break;
-      appendWord(&request, static_cast<uint32_t>(name.size()));
-      request += name;
       asked.push_back(&name);
+      if (asked.size() == kMaxFetchedAhead) {
+        fetchTogether(asked);
+        asked.clear();
+      }
     }
-    if (asked.empty()) return;
+    if (!asked.empty()) fetchTogether(asked);
+  }
+
+  void endCall() override { fetchedAhead_.clear(); }
+
+ private:
+  // One request for the names; the answers are kept in fetchedAhead_.
+  void fetchTogether(const std::vector<const std::string *> &asked) {
+    std::string request;
+    for (const std::string *name : asked) {
+      appendWord(&request, static_cast<uint32_t>(name->size()));
+      request += *name;
+    }
     WorkerRelay &w = worker();
     RequestBlock *b = w.block();
     uint32_t id = 0;
@@ -333,11 +345,8 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     }
   }
 
-  void endCall() override { fetchedAhead_.clear(); }
-
- private:
-  // At most this many names go in one request: the caller holds all their
-  // values at once while it answers.
+  // At most this many names go in one request (more make more requests): the
+  // caller holds all their values at once while it answers.
   static constexpr size_t kMaxFetchedAhead = 256;
 
   static void appendWord(std::string *text, uint32_t word) { text->append(reinterpret_cast<const char *>(&word), 4); }
