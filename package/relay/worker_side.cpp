@@ -322,8 +322,8 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     if (answerId == 0 || answered == 0) return;
     void *address = nullptr;
     uint32_t size = 0;
+    auto answer = std::make_shared<AnswerBlock>(answerId);  // released however this ends
     if (w.transfer.access(answerId, &address, &size) != platform::NO_ERROR) return;
-    auto answer = std::make_shared<AnswerBlock>(answerId);
     const char *bytes = static_cast<const char *>(address);
     const size_t length = b->requestValueLength <= size ? b->requestValueLength : size;
     size_t offset = 0;
