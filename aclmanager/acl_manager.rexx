@@ -1152,12 +1152,12 @@ addReference: procedure expose (CommonGlobals) DbDoc.
   return
 
 /* The value of a field of a definition document; a definition that lacks it
-   cannot be used, and the procedure ends. */
-requiredItem: procedure expose (CommonGlobals)
-  parse arg name
-  call getItemFromDocStem name
+   cannot be used, and the procedure ends. It runs among its caller's
+   variables (every caller exposes the globals) and sets none of its own. */
+requiredItem:
+  call getItemFromDocStem arg(1)
   if QRMIndex = 0 then do
-    call log 11000, 'Did not find 'name' in Document'
+    call log 11000, 'Did not find 'arg(1)' in Document'
     signal ErrorExit
   end
   if GlobalHelpStem.0 = 0 then return ''
@@ -1175,7 +1175,20 @@ getItemFromDocStem: procedure expose DocStem. QRMIndex QRMError GlobalHelpStem.
   GlobalHelpStem.0 = 0
   if \datatype(DocStem.2.0, 'W') then return 0
   wanted = translate(name)
-  do k = 1 to DocStem.2.0
+  /* The first position of each field name (in capitals), made once per
+     document, in tails DocRead and DocWrite leave alone: DocStem.9N the
+     number of fields indexed, DocStem.9I.N the position of name N. Every
+     DocRead here fills a dropped stem (the index goes with it); a stem that
+     grew is indexed again. */
+  if DocStem.9N \== DocStem.2.0 then do
+    do k = DocStem.2.0 to 1 by -1
+      at = translate(DocStem.2.k.1)
+      DocStem.9I.at = k
+    end
+    DocStem.9N = DocStem.2.0
+  end
+  if symbol('DocStem.9I.wanted') \== 'VAR' then return 0
+  do k = DocStem.9I.wanted to DocStem.2.0
     if translate(DocStem.2.k.1) \== wanted then iterate
     select
       when DocStem.2.k.2 == 'TYPE_NUMBER' | DocStem.2.k.2 == 'TYPE_TEXT' then do
