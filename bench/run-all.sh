@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 build=${1:-"$source_dir/build-bench"}
 [ $# -gt 0 ] && shift
-ALL="relay documents richtext_stems richtext filters fulltext aclreport aclmanager"
+ALL="relay documents views storage scale richtext_stems richtext filters fulltext aclreport aclmanager"
 selected=${*:-$ALL}
 jobs=${JOBS:-4}
 
@@ -47,6 +47,53 @@ bench_documents() {
   row documents "DocWrite NEW + DocRead (documents/s)" "$(figure "$out" 'whole chain:')" \
       "$(figure "$out" 'ratio (time):')" "<= 1.5 x python sqlite3"
   row documents "round trips per call" "$(figure "$out" 'round trips per call:')" - "a handful"
+}
+
+bench_views() {
+  out="$logs/views.txt"
+  "$build/bench/views/views_bench" > "$out"
+  row views "formula search, 100,000 documents (s)" "$(figure "$out" 'NSFSearch with the compiled formula')" \
+      "$(figure "$out" 'ratio  ')" "<= 1.5 x one SQL query"
+  row views "key lookup on an open view (us)" "$(figure "$out" 'NIFFindByKey + NIFReadEntries, open view')" \
+      "$(figure "$out" 'ratio, open view')" "<= 2 x SQLite index"
+  row views "view open after 100 changes (s)" "$(figure "$out" 'open after 100 documents changed')" - -
+}
+
+bench_storage() {
+  out="$logs/storage.txt"
+  "$build/bench/storage/storage_bench" > "$out"
+  row storage "10,000 note writes (s)" "$(figure "$out" 'runtime API')" \
+      "$(figure "$out" 'ratio to plain SQLite')" "<= 1.1 x plain SQLite"
+  row storage "the same, to SQLite on the file's layout" "$(figure "$out" 'runtime API')" \
+      "$(figure "$out" 'ratio to the file.s layout')" -
+}
+
+# How cost grows: 10,000 and 100,000 documents, 1,000 and 10,000 databases;
+# SCALE_MILLION=1 adds 1,000,000 documents (about ten minutes more).
+bench_scale() {
+  out="$logs/scale.txt"
+  : > "$out"
+  sizes="10000 100000"
+  [ "${SCALE_MILLION:-0}" = 1 ] && sizes="$sizes 1000000"
+  for n in $sizes; do
+    "$build/bench/scale/scale_bench" documents "$n" > "$logs/scale-$n.txt"
+    cat "$logs/scale-$n.txt" >> "$out"
+    f="$logs/scale-$n.txt"
+    row scale "$n docs: write rate (doc/s)" "$(figure "$f" 'write rate')" - "flat as N grows"
+    row scale "$n docs: formula search (s)" "$(figure "$f" 'formula search')" - "proportional to N"
+    row scale "$n docs: view open after 100 changes (ms)" "$(figure "$f" 'open after 100 changed')" - "flat"
+    row scale "$n docs: key lookup (us)" "$(figure "$f" 'key lookup')" - "logarithmic"
+    row scale "$n docs: full-text query (ms)" "$(figure "$f" 'full-text query')" - "proportional to hits"
+    row scale "$n docs: compaction (s)" "$(figure "$f" 'compaction')" - "proportional to N"
+    row scale "$n docs: peak memory (KB)" "$(figure "$f" 'compaction.*peak')" - "flat"
+  done
+  for m in 1000 10000; do
+    "$build/bench/scale/scale_bench" databases "$m" > "$logs/scale-db$m.txt"
+    cat "$logs/scale-db$m.txt" >> "$out"
+    f="$logs/scale-db$m.txt"
+    row scale "$m databases: DatabaseFind (us per db)" "$(figure "$f" 'per database')" - "flat"
+    row scale "$m databases: peak memory (KB)" "$(figure "$f" 'per database.*peak')" - "flat"
+  done
 }
 
 bench_richtext_stems() {
@@ -87,10 +134,16 @@ bench_aclreport() {
       "$(awk '$1 == 1000 { print $3 }' "$out")" "$(awk '$1 == 1000 { print $5 }' "$out")" "flat as N grows"
 }
 
+# korvante's recording run and its run with nothing to change, on servers of
+# 1,000 and 10,000 databases (ACLMANAGER_SIZES to choose others).
 bench_aclmanager() {
   out="$logs/aclmanager.txt"
-  "$here/aclmanager/run.sh" "$build" 1000 > "$out"
-  row aclmanager "korvante over 1000 databases (see log)" "-" - "first <= 5 ms/db, second <= 2"
+  "$here/aclmanager/run.sh" "$build" ${ACLMANAGER_SIZES:-1000 10000} > "$out"
+  for n in $(awk '$1 ~ /^[0-9]+$/ { print $1 }' "$out"); do
+    row aclmanager "$n databases: first run (ms per db)" "$(awk -v n="$n" '$1 == n { print $3 }' "$out")" - "<= 5"
+    row aclmanager "$n databases: second run (ms per db)" "$(awk -v n="$n" '$1 == n { print $6 }' "$out")" - "<= 2"
+    row aclmanager "$n databases: peak memory, worker (MiB)" "$(awk -v n="$n" '$1 == n { print $9 }' "$out")" - "flat"
+  done
 }
 
 for name in $selected; do

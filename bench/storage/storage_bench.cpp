@@ -1,7 +1,10 @@
 // Storage benchmark: 10,000 notes of 10 items each, saved one per transaction
 // and read back, through the runtime's API (NSFNoteCreate, NSFItemAppend,
 // NSFNoteUpdate, NSFNoteOpen, NSFItemScan) and through plain SQLite inserts and
-// selects of the same rows with the same journal settings, in the same run.
+// selects of the same rows with the same journal settings, in the same run;
+// and once more with plain SQLite on a file of the runtime's layout (its
+// auto-vacuum, its index of notes by class, a header row updated by every
+// save), which shows what the layout costs and what the runtime's code does.
 // Prints the times and the ratios; it checks nothing (the tests do).
 #include <sqlite3.h>
 #include <unistd.h>
@@ -88,12 +91,21 @@ Times throughApi(const std::string &name) {
 }
 
 // The same rows the runtime writes (a note row, its item rows), in the same
-// kind of tables, one transaction per note.
-Times plainSqlite(const std::string &file) {
+// kind of tables, one transaction per note. With fileLayout, also what the
+// runtime's file keeps besides: incremental auto-vacuum (its pointer-map
+// pages), the index of notes by class, and the header row that every save
+// updates (the change key and the next NOTEID).
+Times plainSqlite(const std::string &file, bool fileLayout) {
   Times t;
   unlink(file.c_str());
   sqlite3 *db = nullptr;
   check(sqlite3_open(file.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+  if (fileLayout)
+    sqlite3_exec(db,
+                 "PRAGMA auto_vacuum = INCREMENTAL; "
+                 "CREATE TABLE header (id INTEGER PRIMARY KEY, last_change INTEGER, next_noteid INTEGER); "
+                 "INSERT INTO header VALUES (1, 0, 4)",
+                 nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                "CREATE TABLE notes (noteid INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE, sequence INTEGER, "
@@ -104,7 +116,11 @@ Times plainSqlite(const std::string &file) {
                "type INTEGER NOT NULL, flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (noteid, position)) "
                "WITHOUT ROWID;",
                nullptr, nullptr, nullptr);
-  sqlite3_stmt *insertNote = nullptr, *insertItem = nullptr, *selectNote = nullptr, *selectItems = nullptr;
+  if (fileLayout)
+    sqlite3_exec(db, "CREATE INDEX notes_by_class ON notes (note_class, deleted)", nullptr, nullptr, nullptr);
+  sqlite3_stmt *insertNote = nullptr, *insertItem = nullptr, *selectNote = nullptr, *selectItems = nullptr,
+               *header = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE header SET last_change = ?1, next_noteid = ?2 WHERE id = 1", -1, &header, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO notes VALUES (?1, ?2, 1, ?3, 1, 0, ?3, ?1, 0, ?4)", -1, &insertNote, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO items VALUES (?1, ?2, ?3, 1280, 4, ?4)", -1, &insertItem, nullptr);
   sqlite3_prepare_v2(db, "SELECT * FROM notes WHERE noteid = ?1", -1, &selectNote, nullptr);
@@ -134,6 +150,12 @@ Times plainSqlite(const std::string &file) {
       check(sqlite3_step(insertItem) == SQLITE_DONE, "insert item");
       sqlite3_reset(insertItem);
     }
+    if (fileLayout) {
+      sqlite3_bind_int64(header, 1, i + 1);
+      sqlite3_bind_int64(header, 2, id + 4);
+      check(sqlite3_step(header) == SQLITE_DONE, "update header");
+      sqlite3_reset(header);
+    }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
   }
   t.write = secondsSince(start);
@@ -156,7 +178,7 @@ Times plainSqlite(const std::string &file) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   t.read = secondsSince(start);
-  for (sqlite3_stmt *s : {insertNote, insertItem, selectNote, selectItems}) sqlite3_finalize(s);
+  for (sqlite3_stmt *s : {insertNote, insertItem, selectNote, selectItems, header}) sqlite3_finalize(s);
   sqlite3_close(db);
   return t;
 }
@@ -171,23 +193,30 @@ int main() {
   unsetenv("NOTES_INI");
   setenv("NOTES_DATA", directory.c_str(), 1);
   check(NotesInit() == NOERROR, "NotesInit");
-  Times api{1e9, 1e9}, plain{1e9, 1e9};
+  Times api{1e9, 1e9}, plain{1e9, 1e9}, layout{1e9, 1e9};
   for (int round = 0; round < kRounds; ++round) {
     const Times a = throughApi("bench.nsf");
-    const Times p = plainSqlite(directory + "/plain.db");
-    check(a.bytes == p.bytes, "same data read back");
+    const Times p = plainSqlite(directory + "/plain.db", false);
+    const Times l = plainSqlite(directory + "/layout.db", true);
+    check(a.bytes == p.bytes && l.bytes == p.bytes, "same data read back");
     api.write = std::min(api.write, a.write);
     api.read = std::min(api.read, a.read);
     plain.write = std::min(plain.write, p.write);
     plain.read = std::min(plain.read, p.read);
+    layout.write = std::min(layout.write, l.write);
+    layout.read = std::min(layout.read, l.read);
   }
   std::printf("storage bench: %d notes x %d items, one transaction per note, best of %d rounds, in %s\n", kNotes,
               kItems, kRounds, directory.c_str());
-  std::printf("%-16s %10s %10s %10s\n", "", "write s", "read s", "total s");
-  std::printf("%-16s %10.3f %10.3f %10.3f\n", "runtime API", api.write, api.read, api.write + api.read);
-  std::printf("%-16s %10.3f %10.3f %10.3f\n", "plain SQLite", plain.write, plain.read, plain.write + plain.read);
-  std::printf("%-16s %10.2f %10.2f %10.2f   (goal: at most 2.00)\n", "ratio", api.write / plain.write,
+  std::printf("%-28s %10s %10s %10s\n", "", "write s", "read s", "total s");
+  std::printf("%-28s %10.3f %10.3f %10.3f\n", "runtime API", api.write, api.read, api.write + api.read);
+  std::printf("%-28s %10.3f %10.3f %10.3f\n", "plain SQLite", plain.write, plain.read, plain.write + plain.read);
+  std::printf("%-28s %10.3f %10.3f %10.3f\n", "plain SQLite, file's layout", layout.write, layout.read,
+              layout.write + layout.read);
+  std::printf("%-28s %10.2f %10.2f %10.2f   (goal: at most 1.10)\n", "ratio to plain SQLite", api.write / plain.write,
               api.read / plain.read, (api.write + api.read) / (plain.write + plain.read));
+  std::printf("%-28s %10.2f %10.2f %10.2f\n", "ratio to the file's layout", api.write / layout.write,
+              api.read / layout.read, (api.write + api.read) / (layout.write + layout.read));
   NotesTerm();
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);

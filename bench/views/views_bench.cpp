@@ -298,7 +298,7 @@ int main(int argc, char **argv) {
   std::printf("\nformula search  %s  (%zu matches)\n", kFormula, byRuntime.size());
   std::printf("  NSFSearch with the compiled formula          %8.3f s\n", runtimeSearch);
   std::printf("  SQL over the stored items                    %8.3f s\n", sqlSearch);
-  std::printf("  ratio                                        %8.2f x   (goal: at most 3)\n", runtimeSearch / sqlSearch);
+  std::printf("  ratio                                        %8.2f x   (goal: at most 1.5)\n", runtimeSearch / sqlSearch);
 
   // 2. Views.
   const NOTEID view = saveView(db);
@@ -367,7 +367,7 @@ int main(int argc, char **argv) {
   std::printf("  NIFFindByKey + NIFReadEntries, open view     %8.2f us each\n", perView);
   std::printf("  find view, open, look up, read, close        %8.2f us each\n", perRound);
   std::printf("  SQLite index lookup                          %8.2f us each\n", perSql);
-  std::printf("  ratio, open view                             %8.2f x   (goal: at most 5)\n", perView / perSql);
+  std::printf("  ratio, open view                             %8.2f x   (goal: at most 2)\n", perView / perSql);
   std::printf("  ratio, whole round                           %8.2f x\n", perRound / perSql);
 
   NSFDbClose(db);
