@@ -37,7 +37,7 @@ struct Case {
 };
 
 constexpr WORD N = ACL_LEVEL_NOACCESS, R = ACL_LEVEL_READER, A = ACL_LEVEL_AUTHOR, E = ACL_LEVEL_EDITOR,
-               D = ACL_LEVEL_DESIGNER, M = ACL_LEVEL_MANAGER;
+               M = ACL_LEVEL_MANAGER;
 constexpr WORD NOCREATE = ACL_FLAG_NOCREATE, NODELETE = ACL_FLAG_NODELETE;
 
 Acl aclOf(const std::vector<EntrySpec> &entries) {
