@@ -13,7 +13,9 @@ call zephlink 'DatabaseFind', 'srv', 'files', 'FILE_DBANY FILE_RECURSE'
 n = files.0
 call zephlink 'NotesTerm'
 home = directory()
-env = 'cd srv && NOTES_DATA='home'/srv'
+/* script(1) and the shell are not instrumented: a sanitized build's preload
+   is for regina alone (korvante carries its own sanitizer runtime). */
+env = 'cd srv && env -u LD_PRELOAD NOTES_DATA='home'/srv'
 
 /* Standard error a terminal, the log into a file. */
 address system env "script -q -e -c 'korvante ACLDEMO 0 >log.out' terminal.out </dev/null >/dev/null"

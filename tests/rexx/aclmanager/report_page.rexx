@@ -26,7 +26,8 @@ call zephlink 'DatabaseClose', db
 address system 'talvorin-aclreport --html report.html >tool.out 2>&1'
 fails = fails + expect('tool', rc, 0)
 home = directory()
-chromium = 'chromium --headless --no-sandbox --disable-gpu --user-data-dir='home'/chromium'
+/* The browser is not instrumented: no sanitizer preload. */
+chromium = 'env -u LD_PRELOAD chromium --headless --no-sandbox --disable-gpu --user-data-dir='home'/chromium'
 address system chromium '--dump-dom file://'home'/report.html >dom.html 2>chromium.err'
 fails = fails + expect('chromium --dump-dom', rc, 0)
 dom = charin('dom.html', 1, 10000000)

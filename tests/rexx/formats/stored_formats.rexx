@@ -14,7 +14,7 @@ ids = 'cert.id server.id user.id'
 do s = 1 to words(sets)
   set = word(sets, s)
   from = fixtures'/'set
-  address system 'rm -rf ./* && cp' from'/* .'
+  address system 'env -u LD_PRELOAD sh -c "rm -rf ./* && cp' from'/* ."'
   fails = fails + expect(set 'copied', rc, 0)
   before. = ''
   do k = 1 to words(ids); before.k = contents(word(ids, k)); end

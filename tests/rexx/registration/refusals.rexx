@@ -21,7 +21,7 @@ fails = fails + expect('server', zephlink('RegNewServer', 'acme', t, '', 'Hub', 
                        '', '', make), 0)
 fails = fails + expect('user', zephlink('RegNewWorkstation', 'acme', t, '', 'Lee', 'Ann', '', userPass, 'ann.id',,
                        '', '', '', 'MAILSYSTEM_NONE', '', '', '', make), 0)
-address system 'ps -eo args' with output stem ps.
+address system 'env -u LD_PRELOAD ps -eo args' with output stem ps.  /* ps is not instrumented: no sanitizer preload */
 shown = ''
 do i = 1 to ps.0; shown = shown ps.i; end
 fails = fails + expect('no password in any process argument', pos(rootPass, shown) pos(userPass, shown), '0 0')

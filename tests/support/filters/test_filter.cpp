@@ -65,7 +65,12 @@ extern "C" uint16_t TalvorinFilterEntry(const char *file, const char *options, u
   if (zero != 0 || three != 3) return 90;
   long number = 0;
   if (command(options, "fail ", &number)) return static_cast<uint16_t>(number);
-  if (command(options, "crash", nullptr)) raise(SIGSEGV);
+  if (command(options, "crash", nullptr)) {
+    // The default action, whatever handler a sanitizer runtime put in place:
+    // the run ends by the signal, as an uninstrumented filter's crash does.
+    signal(SIGSEGV, SIG_DFL);
+    raise(SIGSEGV);
+  }
   if (command(options, "hang", nullptr))
     for (;;) pause();
   const bool partial = command(options, "partial ", &number);
