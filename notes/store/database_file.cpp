@@ -358,10 +358,21 @@ uint64_t DatabaseFile::compact(const std::string &absolutePath) {
 }
 
 DatabaseHeader DatabaseFile::readHeaderOnly(const std::string &absolutePath) {
-  probeDatabaseFile(absolutePath);
-  Connection connection(absolutePath, Connection::Mode::ReadOnly);
-  DatabaseHeader header = readHeaderRow(connection);
-  header.schemaVersion = schemaVersionOf(connection);
+  // The probe's connection reads the header: one open of the file (each open
+  // reads and parses the file's schema), not two.
+  sqlite3 *opened = nullptr;
+  probeDatabaseFile(absolutePath, &opened);
+  std::unique_ptr<Connection> connection;
+  try {
+    connection = opened != nullptr
+                     ? std::make_unique<Connection>(opened, Connection::Mode::ReadOnly, Connection::Adopt{})
+                     : std::make_unique<Connection>(absolutePath, Connection::Mode::ReadOnly);
+  } catch (...) {
+    sqlite3_close_v2(opened);
+    throw;
+  }
+  DatabaseHeader header = readHeaderRow(*connection);
+  header.schemaVersion = schemaVersionOf(*connection);
   return header;
 }
 

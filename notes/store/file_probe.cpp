@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "notes/api/status.h"
 #include "notes/store/schema.h"
@@ -149,7 +150,10 @@ bool isRecoveryCode(int code) {
 
 }  // namespace
 
-ProbeVerdict probeDatabaseFile(const std::string &absolutePath) {
+ProbeVerdict probeDatabaseFile(const std::string &absolutePath) { return probeDatabaseFile(absolutePath, nullptr); }
+
+ProbeVerdict probeDatabaseFile(const std::string &absolutePath, sqlite3 **opened) {
+  if (opened != nullptr) *opened = nullptr;
   checkRawHeader(absolutePath);
   // SQLite on a read-only connection: the schema, the version, the header row.
   sqlite3 *raw = nullptr;
@@ -187,6 +191,7 @@ ProbeVerdict probeDatabaseFile(const std::string &absolutePath) {
   }
   if (version > kSchemaVersion) fail(ERR_NEWER_FORMAT);
   if (version < 1 || headerRows != 1 || tables != 4) fail(ERR_DAMAGED_DB);
+  if (opened != nullptr) std::swap(*opened, raw);  // the closer now closes nothing
   return ProbeVerdict::Database;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <sqlite3.h>
+
 #include "notes/api/notes_types.h"
 
 namespace notesrt::store {
@@ -20,5 +22,9 @@ enum class ProbeVerdict {
 // ERR_NOT_NSF (not a database of this runtime), ERR_DAMAGED_DB (truncated or
 // unreadable), ERR_NEWER_FORMAT.
 ProbeVerdict probeDatabaseFile(const std::string &absolutePath);
+// The same; with the verdict Database, *opened receives the probe's read-only
+// SQLite handle (the caller closes it) instead of its being closed, so that
+// the file is not opened a second time for a first read.
+ProbeVerdict probeDatabaseFile(const std::string &absolutePath, sqlite3 **opened);
 
 }  // namespace notesrt::store

@@ -51,6 +51,9 @@ class Connection {
   // Opens path; throws StoreError (ERR_NOT_NSF, ERR_DB_IO, ERR_ACCESS_DENIED...).
   // ReadOnly never writes to the file (nor creates it).
   Connection(const std::string &path, Mode mode);
+  // Takes over an open handle (closed by the connection from now on).
+  struct Adopt {};
+  Connection(sqlite3 *db, Mode mode, Adopt) : db_(db), mode_(mode) {}
   ~Connection();
   Connection(const Connection &) = delete;
   Connection &operator=(const Connection &) = delete;
