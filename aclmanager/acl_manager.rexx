@@ -707,7 +707,7 @@ entryDocuments: procedure expose (CommonGlobals) DocId. EntryView. EntryPos. Ent
   end
   ZEPHLINK_last_error.0 = 0
   if result <> 0 then return 0
-  at = c2x(firstId)
+  at = noteKey(firstId)
   if symbol('EntryPos.at') \== 'VAR' then return 0
   first = EntryPos.at
   if first + count - 1 > EntryView.0 then return 0
@@ -730,10 +730,19 @@ readEntryView: procedure expose (CommonGlobals) EntryView. EntryPos.
     return
   end
   do p = 1 to EntryView.0
-    at = c2x(EntryView.p)
+    at = noteKey(EntryView.p)
     EntryPos.at = p
   end
   return
+
+/* A note ID (4 bytes, low byte first) as the tail of EntryPos.: its decimal
+   number. Regina makes and finds elements under such tails in constant
+   time, while under hexadecimal ones the time of each grows with the stem's
+   size (110,000 entries of 10,000 definitions took two minutes to index). */
+noteKey: procedure
+  numeric digits 10
+  if length(arg(1)) \== 4 then return 'X'c2x(arg(1))
+  return c2d(reverse(arg(1)))
 
 /* The role of the Role document in DocStem into slot n of DefinedACL.. */
 defineRole: procedure expose (CommonGlobals) DefinedACL.
