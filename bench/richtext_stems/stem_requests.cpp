@@ -2,15 +2,18 @@
 // Stem2RichText and RichText2Stem on the same body as stem_bench.rexx inside
 // this process (dispatchCall, as the worker runs them) over an in-memory pool
 // whose link counts the round trips the relay would make for the same
-// requests: one for the call, one per fetch, and one per batch of sets (sets
-// wait for the next fetch or the end of the call, a batch holds at most
-// 1 MiB, a value over 64 KiB travels alone), as package/relay/worker_side.cpp
-// sends them. Prints: requests and round trips of each call.
+// requests: one for the call, one per fetch not answered ahead, one per
+// request of fetches together (at most 256 names; a fetch of a name asked
+// ahead then costs none), and one per batch of sets (sets wait for the next
+// fetch or the end of the call, a batch holds at most 1 MiB, a value over
+// 64 KiB travels alone; a set forgets what was fetched ahead), as
+// package/relay/worker_side.cpp sends them. Prints: requests and round trips of each call.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,13 +38,16 @@ class CountingPool : public talvorin::VariablePoolLink {
       held = true;
     }
     variables[upper(name, nameLength)] = std::string(value, valueLength);
+    ahead.clear();
     return {};
   }
   talvorin::PoolOutcome fetchVariable(const char *name, uint32_t nameLength, talvorin::FetchedValue *out) override {
     ++fetches;
-    closeBatch();
-    ++roundTrips;
     const std::string key = upper(name, nameLength);
+    if (ahead.erase(std::string(name, nameLength)) == 0) {
+      closeBatch();
+      ++roundTrips;
+    }
     auto found = variables.find(key);
     const std::string &text = found != variables.end() ? found->second : key;
     char *copy = new char[text.size() + 1];
@@ -49,6 +55,15 @@ class CountingPool : public talvorin::VariablePoolLink {
     *out = talvorin::FetchedValue(copy, static_cast<uint32_t>(text.size()), [copy] { delete[] copy; });
     return {0, found != variables.end() ? 0u : 1u};
   }
+  void prefetchVariables(const std::vector<std::string> &names) override {
+    closeBatch();
+    size_t asked = 0;
+    for (const std::string &name : names) {
+      if (!ahead.insert(name).second) continue;
+      if (asked++ % kMaxFetchedAhead == 0) ++roundTrips;
+    }
+  }
+  void endCall() override { ahead.clear(); }
   talvorin::PoolOutcome flushSets(std::string *) override {
     closeBatch();
     return {};
@@ -61,6 +76,7 @@ class CountingPool : public talvorin::VariablePoolLink {
  private:
   static constexpr size_t kBatchLimit = 1024 * 1024;
   static constexpr size_t kAloneLimit = 64 * 1024;
+  static constexpr size_t kMaxFetchedAhead = 256;
   void closeBatch() {
     if (held) ++roundTrips;
     held = false;
@@ -73,6 +89,7 @@ class CountingPool : public talvorin::VariablePoolLink {
   }
   size_t pending = 0;
   bool held = false;
+  std::set<std::string> ahead;  // names fetched ahead, not yet asked for
 };
 
 // One call through the dispatcher, as the worker makes it; its result code.
@@ -83,6 +100,7 @@ std::string call(std::vector<std::string> arguments) {
   RXSTRING result{0, area};
   talvorin::dispatchCall(static_cast<int16_t>(args.size()), args.data(), &result);
   talvorin::publishLastError(&result);
+  if (talvorin::VariablePoolLink *link = talvorin::variablePoolLink()) link->endCall();  // as the worker does
   return std::string(result.strptr, result.strlength);
 }
 

@@ -385,21 +385,32 @@ int32_t tailFlags(const std::string &name, const FlagTable &table, bool required
 
 // A names-or-number tail (face, colour, family, pitch): a non-zero number as
 // it is, else a name of the table ("0" is no name: zero goes by its name).
+// The tail is fetched once and read both ways.
 int32_t tailNamesOrNumber(const std::string &name, const FlagTable &table, const char *fallbackName, uint32_t *out) {
-  uint32_t value = 0;
+  FetchedValue fetched;
+  const uint32_t status = fetchRexxVar(name.c_str(), &fetched);
+  if (status == kBadVariableName) return kReadFailed;
+  RXSTRING value;
+  value.strlength = fetched.length();
+  value.strptr = const_cast<char *>(fetched.data());
+  uint32_t number = 0;
+  std::string text;
   const bool collecting = setErrorTextCollection(false);
-  const int asNumber = varULong(name.c_str(), false, 0, &value);
+  const int asNumber = readULong(value, status, false, 0, &number);
+  const int read = readString(value, status, true, fallbackName, &text);
   setErrorTextCollection(collecting);
-  if (asNumber == 0 && value != 0) {
-    *out = value;
+  if (asNumber == 0 && number != 0) {
+    *out = number;
     return 0;
   }
-  std::string text;
-  if (const int read = varString(name.c_str(), true, fallbackName, &text); read != 0) return read;
+  if (read != 0) {
+    addErrorText(name.c_str());
+    return readString(value, status, true, fallbackName, &text);  // adds the read's own text
+  }
   int32_t parsed = 0;
-  if (const int status = parseFlagList(table, text.c_str(), &parsed); status != 0) {
+  if (const int parsedStatus = parseFlagList(table, text.c_str(), &parsed); parsedStatus != 0) {
     addErrorText((kErrorWithStem + name).c_str());
-    return status;
+    return parsedStatus;
   }
   *out = static_cast<uint32_t>(parsed);
   return 0;
@@ -438,35 +449,36 @@ struct LNRichStem::ElementStep {
   bool advancedOnly;
   bool ordered;  // the basic level's order check runs first
   int32_t (LNRichStem::*read)(const std::string &element);
+  uint8_t tails;  // the step reads tails .1 to .tails (fetched ahead with the element)
 };
 
 const LNRichStem::ElementStep *LNRichStem::findElement(const std::string &upperName) {
   // Sorted by name (byte order) for the binary search.
   static constexpr ElementStep kElements[] = {
-      {"BUTTON", kElementButton, true, false, &LNRichStem::readButton},
-      {"DDE", kElementDde, false, true, &LNRichStem::readRaw},
-      {"DDEBEGIN", kElementDdeBegin, true, false, &LNRichStem::readDdeBegin},
-      {"DDEEND", kElementDdeEnd, true, false, &LNRichStem::readDdeEnd},
-      {"DOCLINK", kElementDocLink, false, true, &LNRichStem::readDocLink},
-      {"FONTTABLE", kElementLink, false, true, &LNRichStem::readFontTable},
-      {"HEADER", kElementHeader, false, true, &LNRichStem::readHeader},
-      {"HOTSPOT", kElementHotspot, false, true, &LNRichStem::readRaw},
-      {"HOTSPOTBEGIN", kElementHotspotBegin, true, false, &LNRichStem::readHotspotBegin},
-      {"HOTSPOTEND", kElementHotspotEnd, true, false, &LNRichStem::readHotspotEnd},
-      {"LINK2", kElementLink, false, true, &LNRichStem::readLink},
-      {"OLE", kElementOle, false, true, &LNRichStem::readRaw},
-      {"OLEBEGIN", kElementOleBegin, true, false, &LNRichStem::readOleBegin},
-      {"OLEEND", kElementOleEnd, true, false, &LNRichStem::readOleEnd},
-      {"PICTURE", kElementPicture, false, true, &LNRichStem::readPicture},
-      {"P_DEF", kElementPDef, false, true, &LNRichStem::readPDef},
-      {"P_REF", kElementPRef, false, true, &LNRichStem::readPRef},
-      {"P_TEXT", kElementPText, false, true, &LNRichStem::readPText},
-      {"STYLENAME", kElementStyleName, false, true, &LNRichStem::readStyleName},
-      {"TABLE", kElementTable, false, true, &LNRichStem::readRaw},
-      {"TABLEBEGIN", kElementTableBegin, true, false, &LNRichStem::readTableBegin},
-      {"TABLECELL", kElementTableCell, true, false, &LNRichStem::readTableCell},
-      {"TABLEEND", kElementTableEnd, true, false, &LNRichStem::readTableEnd},
-      {"UNKNOWN", kElementUnknown, false, true, &LNRichStem::readRaw},
+      {"BUTTON", kElementButton, true, false, &LNRichStem::readButton, 9},
+      {"DDE", kElementDde, false, true, &LNRichStem::readRaw, 1},
+      {"DDEBEGIN", kElementDdeBegin, true, false, &LNRichStem::readDdeBegin, 7},
+      {"DDEEND", kElementDdeEnd, true, false, &LNRichStem::readDdeEnd, 0},
+      {"DOCLINK", kElementDocLink, false, true, &LNRichStem::readDocLink, 6},
+      {"FONTTABLE", kElementLink, false, true, &LNRichStem::readFontTable, 0},
+      {"HEADER", kElementHeader, false, true, &LNRichStem::readHeader, 8},
+      {"HOTSPOT", kElementHotspot, false, true, &LNRichStem::readRaw, 1},
+      {"HOTSPOTBEGIN", kElementHotspotBegin, true, false, &LNRichStem::readHotspotBegin, 3},
+      {"HOTSPOTEND", kElementHotspotEnd, true, false, &LNRichStem::readHotspotEnd, 0},
+      {"LINK2", kElementLink, false, true, &LNRichStem::readLink, 2},
+      {"OLE", kElementOle, false, true, &LNRichStem::readRaw, 1},
+      {"OLEBEGIN", kElementOleBegin, true, false, &LNRichStem::readOleBegin, 4},
+      {"OLEEND", kElementOleEnd, true, false, &LNRichStem::readOleEnd, 0},
+      {"PICTURE", kElementPicture, false, true, &LNRichStem::readPicture, 6},
+      {"P_DEF", kElementPDef, false, true, &LNRichStem::readPDef, 10},
+      {"P_REF", kElementPRef, false, true, &LNRichStem::readPRef, 1},
+      {"P_TEXT", kElementPText, false, true, &LNRichStem::readPText, 5},
+      {"STYLENAME", kElementStyleName, false, true, &LNRichStem::readStyleName, 2},
+      {"TABLE", kElementTable, false, true, &LNRichStem::readRaw, 1},
+      {"TABLEBEGIN", kElementTableBegin, true, false, &LNRichStem::readTableBegin, 4},
+      {"TABLECELL", kElementTableCell, true, false, &LNRichStem::readTableCell, 9},
+      {"TABLEEND", kElementTableEnd, true, false, &LNRichStem::readTableEnd, 0},
+      {"UNKNOWN", kElementUnknown, false, true, &LNRichStem::readRaw, 1},
   };
   static_assert(std::is_sorted(std::begin(kElements), std::end(kElements), [](const ElementStep &a, const ElementStep &b) {
     return std::string_view(a.name) < std::string_view(b.name);
@@ -600,10 +612,19 @@ int32_t LNRichStem::readStem(const std::string &stem) {
   paragraphOpen_ = 0;
   uint32_t count = 0;
   TRY(varULong((stem + ".0").c_str(), true, 0, &count));
+  std::vector<std::string> names;  // of the elements fetched ahead, from first on
+  uint32_t first = 1;
   for (uint32_t i = 1; i <= count; ++i) {
+    if (i - first >= names.size()) {
+      first = i;
+      fetchElementsAhead(stem, first, count - first < kElementsFetchedAhead ? count - first + 1 : kElementsFetchedAhead,
+                         &names);
+    }
     const std::string element = stem + "." + std::to_string(i);
-    std::string name;
-    TRY(varString(element.c_str(), false, nullptr, &name));
+    std::string name = std::move(names[i - first]);
+    // An element not read ahead (not set, empty, or failed) is fetched again:
+    // its texts then come in their place.
+    if (name.empty()) TRY(varString(element.c_str(), false, nullptr, &name));
     const ElementStep *step = findElement(upperCase(name));
     if (step == nullptr || (step->advancedOnly && !advanced())) {
       addErrorText((name + ":  Invalid Name").c_str());
@@ -614,6 +635,30 @@ int32_t LNRichStem::readStem(const std::string &stem) {
     TRY((this->*step->read)(element));
   }
   return 0;
+}
+
+void LNRichStem::fetchElementsAhead(const std::string &stem, uint32_t first, uint32_t count,
+                                    std::vector<std::string> *names) {
+  names->assign(count, std::string());
+  std::vector<std::string> asked;
+  asked.reserve(count);
+  for (uint32_t k = 0; k < count; ++k) asked.push_back(stem + "." + std::to_string(first + k));
+  prefetchRexxVariables(asked);
+  // The names, read quietly: a failure leaves the name empty for readStem.
+  const bool collecting = setErrorTextCollection(false);
+  std::vector<std::string> tails;
+  for (uint32_t k = 0; k < count; ++k) {
+    FetchedValue fetched;
+    if (fetchRexxVar(asked[k].c_str(), &fetched) != kFetchOk || fetched.length() == 0) break;
+    (*names)[k].assign(fetched.data(), fetched.length());
+    const ElementStep *step = findElement(upperCase((*names)[k]));
+    if (step == nullptr) break;  // the element loop ends there
+    for (uint32_t t = 1; t <= step->tails; ++t) tails.push_back(asked[k] + "." + std::to_string(t));
+    if (step->read == &LNRichStem::readPDef) tails.push_back(asked[k] + ".9.0");
+    if (step->read == &LNRichStem::readFontTable) tails.push_back(asked[k] + ".0");
+  }
+  setErrorTextCollection(collecting);
+  prefetchRexxVariables(tails);
 }
 
 int32_t LNRichStem::checkOrder(uint32_t kind, const std::string &element) {
@@ -663,6 +708,11 @@ int32_t LNRichStem::readPDef(const std::string &e) {
   uint32_t tabs = 0;
   TRY(tailNumber(e + ".9.0", false, 0, &tabs));
   TRY_SET(p.setTabCount(tabs));
+  if (tabs != 0) {
+    std::vector<std::string> stops;
+    for (uint32_t j = 1; j <= tabs; ++j) stops.push_back(e + ".9." + std::to_string(j));
+    prefetchRexxVariables(stops);
+  }
   for (uint32_t j = 1; j <= tabs; ++j) {
     TRY(tailNumber(e + ".9." + std::to_string(j), false, (j + 1) * 720, &value));
     TRY_SET(p.setTab(j, static_cast<uint16_t>(value)));
@@ -754,6 +804,13 @@ int32_t LNRichStem::readFontTable(const std::string &e) {
   uint32_t count = 0;
   TRY(tailNumber(e + ".0", false, 1, &count));
   for (uint32_t j = 1; j <= count; ++j) {
+    if ((j - 1) % kElementsFetchedAhead == 0) {
+      std::vector<std::string> tails;
+      for (uint32_t k = j; k <= count && k - j < kElementsFetchedAhead; ++k) {
+        for (const char *tail : {".1", ".2", ".3", ".4"}) tails.push_back(e + "." + std::to_string(k) + tail);
+      }
+      prefetchRexxVariables(tails);
+    }
     const std::string font = e + "." + std::to_string(j);
     uint32_t face = 0, family = 0, pitch = 0;
     TRY(tailNamesOrNumber(font + ".1", kRichFace, "FACE_SWISS", &face));

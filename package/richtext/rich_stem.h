@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/richtext/ln_rich.h"
 
@@ -87,6 +88,15 @@ class LNRichStem : public LNRich {
 
   struct ElementStep;
   static const ElementStep *findElement(const std::string &upperName);
+
+  // Stem2RichText reads its elements in groups of this many: the element
+  // names in one relay request, then the tails their steps read in another.
+  static constexpr uint32_t kElementsFetchedAhead = 50;
+  // Fetches the names of elements first to first + count - 1 of stem into
+  // *names (count entries; one that is not set, empty or failed stays empty,
+  // as do all after the first one naming no element) and asks for their
+  // tails ahead. Adds no text: readStem fetches an empty one again.
+  void fetchElementsAhead(const std::string &stem, uint32_t first, uint32_t count, std::vector<std::string> *names);
 
   // Basic level: refuses an element out of order ("<kind>:  Improper order of
   // RichText CDs", "UNKNOWN: was expected" when the mark bit is set, "Error
