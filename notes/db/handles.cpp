@@ -104,12 +104,17 @@ NOTEHANDLE addNote(DBHANDLE database, store::NoteRecord record) {
   return handle;
 }
 
-OpenNote &noteHandle(NOTEHANDLE handle) {
+OpenNote *findNote(NOTEHANDLE handle) {
   Entry *entry = table().find(handle);
-  if (entry == nullptr) store::fail(ERR_BAD_NOTEHANDLE);
+  if (entry == nullptr) return nullptr;
   auto *note = std::get_if<std::unique_ptr<OpenNote>>(entry);
+  return note == nullptr ? nullptr : note->get();
+}
+
+OpenNote &noteHandle(NOTEHANDLE handle) {
+  OpenNote *note = findNote(handle);
   if (note == nullptr) store::fail(ERR_BAD_NOTEHANDLE);
-  return **note;
+  return *note;
 }
 
 void closeNote(NOTEHANDLE handle) {

@@ -87,6 +87,8 @@ bool isOpenHere(dev_t device, ino_t inode);
 NOTEHANDLE addNote(DBHANDLE database, store::NoteRecord record);
 // The note of a live note handle; throws ERR_BAD_NOTEHANDLE.
 OpenNote &noteHandle(NOTEHANDLE handle);
+// The note of a live note handle, or null when `handle` is no note handle.
+OpenNote *findNote(NOTEHANDLE handle);
 void closeNote(NOTEHANDLE handle);
 
 // The data directory and NOTES.INI's ServerName, as they are now.

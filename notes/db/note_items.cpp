@@ -54,13 +54,11 @@ STATUS found(NOTEHANDLE handle, db::OpenNote &note, db::ItemList::Entry *entry, 
 // The bytes a value block (of a note or a memory pool) holds, copied.
 std::string bytesOfBlock(const BLOCKID &value, DWORD length) {
   if (value.pool == NULLHANDLE) fail(ERR_BAD_PARAMETER);
-  try {
-    db::OpenNote &source = db::noteHandle(value.pool);
-    const store::StoredItem &item = db::itemOfBlock(value.pool, source, value, true).item;
+  // A note's value block, or else (the usual case) a memory pool's bytes.
+  if (db::OpenNote *source = db::findNote(value.pool)) {
+    const store::StoredItem &item = db::itemOfBlock(value.pool, *source, value, true).item;
     if (length != item.typedValue.size()) fail(ERR_BAD_PARAMETER);
     return item.typedValue;
-  } catch (const store::StoreError &error) {
-    if (error.status != ERR_BAD_NOTEHANDLE) throw;
   }
   DWORD size = 0;
   if (OSMemGetSize(value.pool, &size) != NOERROR) fail(ERR_BAD_HANDLE);

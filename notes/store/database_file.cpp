@@ -543,7 +543,18 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     checkSaveRules(*connection_, note, updateFlags);
     std::vector<DWORD> released = objectsOfStoredNote(*connection_, note.id);
     released.insert(released.end(), note.unsavedObjects.begin(), note.unsavedObjects.end());
-    NoteRecord saved = note;
+    // The record as it will be once saved, without a copy of the items: they
+    // are written from `note` and move over only when the save has committed.
+    std::vector<StoredItem> items = std::move(note.items);
+    note.items.clear();
+    NoteRecord saved;
+    try {
+      saved = note;
+    } catch (...) {
+      note.items = std::move(items);
+      throw;
+    }
+    note.items = std::move(items);
     saved.unsavedObjects.clear();
     saved.changed = change;
     saved.modified = stamp;
@@ -598,14 +609,15 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
         .bind(6, saved.privileges)
         .bindBlob(7, modified)
         .bind(8, change)
-        .bind(9, static_cast<int64_t>(saved.items.size()))
+        .bind(9, static_cast<int64_t>(note.items.size()))
         .run();
-    writeItems(saved.id, saved.items);
+    writeItems(saved.id, note.items);
     store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,
                       {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass), now});
     transaction.commit();
     saved.oidGiven = false;
+    saved.items = std::move(note.items);
     note = std::move(saved);
   } catch (const StoreError &error) {
     noteDamage(error);
