@@ -127,16 +127,17 @@ DHANDLE newAclBlock(const Acl &acl) {
   return handle;
 }
 
-Acl readAclBlock(DHANDLE handle) {
-  const DWORD size = blockSize(handle);
-  Locked block(handle);
-  if (block.bytes() == nullptr || size < kHeaderSize) fail(ERR_ACL_BAD_HANDLE);
-  Reader header(block.bytes(), size);
+namespace {
+
+// The ACL the bytes of a locked block of size bytes hold.
+Acl parsedBlock(const unsigned char *bytes, DWORD size) {
+  if (bytes == nullptr || size < kHeaderSize) fail(ERR_ACL_BAD_HANDLE);
+  Reader header(bytes, size);
   if (header.dword() != kMark) fail(ERR_ACL_BAD_HANDLE);
   const DWORD count = header.dword();
   const DWORD used = header.dword();
   if (used > size || used < kHeaderSize || count == 0) fail(ERR_ACL_BAD_HANDLE);
-  Reader in(block.bytes() + kHeaderSize, used - kHeaderSize);
+  Reader in(bytes + kHeaderSize, used - kHeaderSize);
   std::array<std::string, kRoleCount> roles;
   for (std::string &role : roles) role = in.text(in.byte());
   std::vector<Entry> entries;
@@ -154,6 +155,42 @@ Acl readAclBlock(DHANDLE handle) {
   Entry defaultEntry = std::move(entries.front());
   entries.erase(entries.begin());
   return Acl::fromRows(std::move(defaultEntry), std::move(entries), std::move(roles));
+}
+
+// The last block parsed by readAclBlockCached: its whole bytes (the parse
+// depends on nothing else) and the ACL they gave.
+struct LastParsed {
+  std::string bytes;
+  Acl acl;
+  bool valid = false;
+};
+
+LastParsed &lastParsed() {
+  static LastParsed last;
+  return last;
+}
+
+}  // namespace
+
+Acl readAclBlock(DHANDLE handle) {
+  const DWORD size = blockSize(handle);
+  Locked block(handle);
+  return parsedBlock(block.bytes(), size);
+}
+
+const Acl &readAclBlockCached(DHANDLE handle) {
+  const DWORD size = blockSize(handle);
+  Locked block(handle);
+  if (block.bytes() == nullptr) fail(ERR_ACL_BAD_HANDLE);
+  LastParsed &last = lastParsed();
+  if (last.valid && last.bytes.size() == size && std::memcmp(last.bytes.data(), block.bytes(), size) == 0)
+    return last.acl;
+  last.valid = false;
+  Acl acl = parsedBlock(block.bytes(), size);
+  last.bytes.assign(reinterpret_cast<const char *>(block.bytes()), size);
+  last.acl = std::move(acl);
+  last.valid = true;
+  return last.acl;
 }
 
 void writeAclBlock(DHANDLE handle, const Acl &acl) {

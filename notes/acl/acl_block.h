@@ -13,6 +13,11 @@ DHANDLE newAclBlock(const Acl &acl);
 // The ACL a block holds; throws StoreError ERR_ACL_BAD_HANDLE for a handle
 // that is no ACL (bad, freed, another kind of block, damaged contents).
 Acl readAclBlock(DHANDLE handle);
+// The same ACL, read from the last block parsed while the block's bytes are
+// still the ones parsed: the result is exactly readAclBlock's, without a new
+// parse for callers that read one block many times (a role name per slot).
+// Valid until the next call here; callers hold the runtime's lock.
+const Acl &readAclBlockCached(DHANDLE handle);
 // Replaces what the block holds, growing it when needed; throws StoreError
 // (ERR_ACL_BAD_HANDLE, ERR_MEMORY, ERR_HANDLE_LOCKED when the caller holds the
 // block locked and it must grow). The block is unchanged on failure.

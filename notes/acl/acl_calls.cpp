@@ -173,7 +173,7 @@ NOTESAPI STATUS ACLGetPrivName(DHANDLE aclHandle, WORD slot, char *retName) {
   retName[0] = '\0';
   return aclCall([&] {
     std::string name;
-    const STATUS status = acl::readAclBlock(aclHandle).role(slot, &name);
+    const STATUS status = acl::readAclBlockCached(aclHandle).role(slot, &name);
     copyOut(name, retName, ACL_PRIVNAMEMAX + 1);
     return status;
   });
