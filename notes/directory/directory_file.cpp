@@ -231,11 +231,14 @@ std::shared_ptr<Snapshot> readSnapshot(store::DatabaseFile &file, const struct s
   return snapshot;
 }
 
-// Directories whose snapshot a process keeps (a worker has one data
-// directory; tests make many in turn). No connection is kept between checks:
-// a connection left open would keep the last writer's close from folding the
-// write-ahead log back into the file, so the directory's latest documents
-// would live only in names.nsf-wal after every process had ended.
+// What is kept per directory: the connection that checks it and its snapshot.
+struct CachedDirectory {
+  std::unique_ptr<store::DatabaseFile> file;
+  std::shared_ptr<const Snapshot> snapshot;
+};
+
+// Directories a process keeps open for checking (a worker has one data
+// directory; tests make many in turn).
 constexpr size_t kCachedDirectories = 4;
 
 }  // namespace
@@ -281,7 +284,7 @@ void ensureDirectoryFile(const std::string &path) {
 }
 
 std::shared_ptr<const Snapshot> snapshotOf(const std::string &path) {
-  static std::map<std::string, std::shared_ptr<const Snapshot>> cache;
+  static std::map<std::string, CachedDirectory> cache;
   static const auto absent = std::make_shared<const Snapshot>();
   std::lock_guard<std::recursive_mutex> lock(directoryMutex());
   try {
@@ -291,19 +294,29 @@ std::shared_ptr<const Snapshot> snapshotOf(const std::string &path) {
       return absent;
     }
     auto cached = cache.find(path);
+    if (cached != cache.end()) {
+      const Snapshot &known = *cached->second.snapshot;
+      // Another file in its place needs a connection of its own.
+      if (known.device != info.st_dev || known.inode != info.st_ino) {
+        cache.erase(cached);
+        cached = cache.end();
+      }
+    }
     if (cached == cache.end()) {
       if (cache.size() >= kCachedDirectories) cache.clear();
-      cached = cache.emplace(path, absent).first;
+      CachedDirectory fresh;
+      fresh.file = std::make_unique<store::DatabaseFile>(path, store::DatabaseFile::ReadOnlyTag{});
+      fresh.snapshot = absent;
+      cached = cache.emplace(path, std::move(fresh)).first;
     }
-    store::DatabaseFile file(path, store::DatabaseFile::ReadOnlyTag{});
-    const store::DatabaseHeader header = file.header();
-    const Snapshot &known = *cached->second;
-    // The same file (not another one in its place), unchanged since.
-    if (known.present && known.device == info.st_dev && known.inode == info.st_ino &&
-        known.lastChange == header.lastChange && std::memcmp(&known.dbId, &header.dbId, sizeof known.dbId) == 0)
-      return cached->second;
-    cached->second = readSnapshot(file, info, header);
-    return cached->second;
+    CachedDirectory &entry = cached->second;
+    const store::DatabaseHeader header = entry.file->header();
+    const Snapshot &known = *entry.snapshot;
+    if (known.present && known.lastChange == header.lastChange &&
+        std::memcmp(&known.dbId, &header.dbId, sizeof known.dbId) == 0)
+      return entry.snapshot;
+    entry.snapshot = readSnapshot(*entry.file, info, header);
+    return entry.snapshot;
   } catch (...) {
     // A directory that cannot be read names no one in any group.
     cache.erase(path);

@@ -50,12 +50,10 @@ struct Snapshot {
 };
 
 // The snapshot of the directory at path, taken anew when the file's identity,
-// its database ID or its latest change key differ from the cached one's
-// (snapshots of the last few directories asked about are kept). The check
-// opens a read-only connection, reads the header row and closes it again, so
-// that an unchanged directory costs a stat, an open and one row, and no
-// connection stays open to keep a writer's close from folding the
-// write-ahead log into the file. A missing or unreadable file
+// its database ID or its latest change key differ from the cached one's. The
+// check reads the header row through a read-only connection kept open for
+// the purpose (for the last few directories asked about), so that an
+// unchanged directory costs a stat and one row. A missing or unreadable file
 // gives a snapshot that is not present. Never throws.
 std::shared_ptr<const Snapshot> snapshotOf(const std::string &path);
 

@@ -108,6 +108,12 @@ Connection::Connection(const std::string &path, Mode mode) : mode_(mode) {
 
 Connection::~Connection() {
   for (auto &entry : statements_) sqlite3_finalize(entry.second);
+  // A connection that wrote folds the write-ahead log into the file before
+  // it closes, also when other connections (of this process or another) keep
+  // the file open and so keep SQLite's close from doing it: the .nsf file
+  // alone then holds everything written. PASSIVE: it never waits for readers.
+  if (mode_ != Mode::ReadOnly && db_ != nullptr && sqlite3_total_changes(db_) > 0)
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   sqlite3_close_v2(db_);
 }
 

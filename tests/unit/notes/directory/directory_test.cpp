@@ -158,17 +158,26 @@ TEST_F(DirectoryTest, GroupsAreReadAgainOnlyAfterTheFileChanged) {
   EXPECT_EQ(dir::groupsOf("", "Bob/Acme"), std::vector<std::string>{"Buyers"});
 }
 
-// Look-ups keep no connection open, so the writer's close folds the
-// write-ahead log into the file: names.nsf alone holds every document, as
-// every other database does once it is closed (a copy of the .nsf file is the
-// whole directory).
+// The look-ups' connection stays open, yet every write is in names.nsf
+// itself once the writer has closed: a copy of the .nsf file alone (without
+// its -wal file) is the whole directory, as with every other database.
 TEST_F(DirectoryTest, AWriteLeavesEverythingInTheFileItself) {
   ASSERT_EQ(dir::writeGroup("", {"Sales", {"Ann Lee/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
   EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), std::vector<std::string>{"Sales"});
   ASSERT_EQ(dir::writeGroup("", {"Buyers", {"Ann Lee/Acme"}, ""}, dir::Existing::Refuse, nullptr), NOERROR);
-  struct stat info {};
-  EXPECT_NE(stat((names() + "-wal").c_str(), &info), 0) << "the documents are still in names.nsf-wal";
   EXPECT_EQ(dir::groupsOf("", "CN=Ann Lee/O=Acme"), (std::vector<std::string>{"Sales", "Buyers"}));
+  const std::string copy = root_ + "/copy.nsf";
+  ASSERT_EQ(std::system(("cp '" + names() + "' '" + copy + "'").c_str()), 0);
+  int groups = 0;
+  {
+    notesrt::store::DatabaseFile file(copy, notesrt::store::DatabaseFile::ReadOnlyTag{});
+    file.forEachChanged(NOTE_CLASS_DOCUMENT, 0, false, [&](notesrt::store::NoteRecord &note) {
+      for (const auto &item : note.items)
+        if (item.name == "ListName") ++groups;
+      return true;
+    });
+  }
+  EXPECT_EQ(groups, 2) << "the copy of names.nsf alone lacks what is still in names.nsf-wal";
 }
 
 TEST_F(DirectoryTest, AGroupGivesItsMembersAccessThroughTheServerPath) {
