@@ -2,9 +2,10 @@
 // and read back, through the runtime's API (NSFNoteCreate, NSFItemAppend,
 // NSFNoteUpdate, NSFNoteOpen, NSFItemScan) and through plain SQLite inserts and
 // selects of the same rows with the same journal settings, in the same run;
-// and once more with plain SQLite on a file of the runtime's layout (its
+// and again with plain SQLite on a file of the runtime's layout (its
 // auto-vacuum, its index of notes by class, a header row updated by every
-// save), which shows what the layout costs and what the runtime's code does.
+// save), each of the three alone and all together, which shows what the
+// layout costs and what the runtime's code does.
 // Prints the times and the ratios; it checks nothing (the tests do).
 #include <sqlite3.h>
 #include <unistd.h>
@@ -90,19 +91,31 @@ Times throughApi(const std::string &name) {
   return t;
 }
 
+// What the runtime's file keeps besides the note and item rows.
+struct Layout {
+  const char *name;
+  bool autoVacuum;  // incremental auto-vacuum (its pointer-map pages)
+  bool header;      // the header row that every save updates (change key, next NOTEID)
+  bool classIndex;  // the index of notes by class
+};
+constexpr Layout kPlain{"plain SQLite", false, false, false};
+constexpr Layout kLayouts[] = {
+    {"  + auto-vacuum alone", true, false, false},
+    {"  + header row alone", false, true, false},
+    {"  + class index alone", false, false, true},
+    {"plain SQLite, file's layout", true, true, true},
+};
+
 // The same rows the runtime writes (a note row, its item rows), in the same
-// kind of tables, one transaction per note. With fileLayout, also what the
-// runtime's file keeps besides: incremental auto-vacuum (its pointer-map
-// pages), the index of notes by class, and the header row that every save
-// updates (the change key and the next NOTEID).
-Times plainSqlite(const std::string &file, bool fileLayout) {
+// kind of tables, one transaction per note, with what `layout` adds.
+Times plainSqlite(const std::string &file, const Layout &layout) {
   Times t;
-  unlink(file.c_str());
+  for (const char *suffix : {"", "-wal", "-shm"}) unlink((file + suffix).c_str());
   sqlite3 *db = nullptr;
   check(sqlite3_open(file.c_str(), &db) == SQLITE_OK, "sqlite3_open");
-  if (fileLayout)
+  if (layout.autoVacuum) sqlite3_exec(db, "PRAGMA auto_vacuum = INCREMENTAL", nullptr, nullptr, nullptr);
+  if (layout.header)
     sqlite3_exec(db,
-                 "PRAGMA auto_vacuum = INCREMENTAL; "
                  "CREATE TABLE header (id INTEGER PRIMARY KEY, last_change INTEGER, next_noteid INTEGER); "
                  "INSERT INTO header VALUES (1, 0, 4)",
                  nullptr, nullptr, nullptr);
@@ -116,7 +129,7 @@ Times plainSqlite(const std::string &file, bool fileLayout) {
                "type INTEGER NOT NULL, flags INTEGER NOT NULL, value BLOB NOT NULL, PRIMARY KEY (noteid, position)) "
                "WITHOUT ROWID;",
                nullptr, nullptr, nullptr);
-  if (fileLayout)
+  if (layout.classIndex)
     sqlite3_exec(db, "CREATE INDEX notes_by_class ON notes (note_class, deleted)", nullptr, nullptr, nullptr);
   sqlite3_stmt *insertNote = nullptr, *insertItem = nullptr, *selectNote = nullptr, *selectItems = nullptr,
                *header = nullptr;
@@ -150,7 +163,7 @@ Times plainSqlite(const std::string &file, bool fileLayout) {
       check(sqlite3_step(insertItem) == SQLITE_DONE, "insert item");
       sqlite3_reset(insertItem);
     }
-    if (fileLayout) {
+    if (layout.header) {
       sqlite3_bind_int64(header, 1, i + 1);
       sqlite3_bind_int64(header, 2, id + 4);
       check(sqlite3_step(header) == SQLITE_DONE, "update header");
@@ -193,26 +206,37 @@ int main() {
   unsetenv("NOTES_INI");
   setenv("NOTES_DATA", directory.c_str(), 1);
   check(NotesInit() == NOERROR, "NotesInit");
-  Times api{1e9, 1e9}, plain{1e9, 1e9}, layout{1e9, 1e9};
+  constexpr size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
+  Times api{1e9, 1e9}, plain{1e9, 1e9};
+  Times layouts[kLayoutCount];
+  for (Times &t : layouts) t = Times{1e9, 1e9};
+  auto keepBest = [](Times &best, const Times &t) {
+    best.write = std::min(best.write, t.write);
+    best.read = std::min(best.read, t.read);
+  };
   for (int round = 0; round < kRounds; ++round) {
     const Times a = throughApi("bench.nsf");
-    const Times p = plainSqlite(directory + "/plain.db", false);
-    const Times l = plainSqlite(directory + "/layout.db", true);
-    check(a.bytes == p.bytes && l.bytes == p.bytes, "same data read back");
-    api.write = std::min(api.write, a.write);
-    api.read = std::min(api.read, a.read);
-    plain.write = std::min(plain.write, p.write);
-    plain.read = std::min(plain.read, p.read);
-    layout.write = std::min(layout.write, l.write);
-    layout.read = std::min(layout.read, l.read);
+    const Times p = plainSqlite(directory + "/plain.db", kPlain);
+    check(a.bytes == p.bytes, "same data read back");
+    keepBest(api, a);
+    keepBest(plain, p);
+    for (size_t k = 0; k < kLayoutCount; ++k) {
+      const Times l = plainSqlite(directory + "/layout.db", kLayouts[k]);
+      check(l.bytes == p.bytes, "same data read back");
+      keepBest(layouts[k], l);
+    }
   }
+  const Times &layout = layouts[kLayoutCount - 1];
   std::printf("storage bench: %d notes x %d items, one transaction per note, best of %d rounds, in %s\n", kNotes,
               kItems, kRounds, directory.c_str());
-  std::printf("%-28s %10s %10s %10s\n", "", "write s", "read s", "total s");
-  std::printf("%-28s %10.3f %10.3f %10.3f\n", "runtime API", api.write, api.read, api.write + api.read);
-  std::printf("%-28s %10.3f %10.3f %10.3f\n", "plain SQLite", plain.write, plain.read, plain.write + plain.read);
-  std::printf("%-28s %10.3f %10.3f %10.3f\n", "plain SQLite, file's layout", layout.write, layout.read,
-              layout.write + layout.read);
+  std::printf("%-28s %10s %10s %10s %10s\n", "", "write s", "read s", "total s", "writes / plain");
+  std::printf("%-28s %10.3f %10.3f %10.3f %10.2f\n", "runtime API", api.write, api.read, api.write + api.read,
+              api.write / plain.write);
+  std::printf("%-28s %10.3f %10.3f %10.3f %10.2f\n", "plain SQLite", plain.write, plain.read,
+              plain.write + plain.read, 1.0);
+  for (size_t k = 0; k < kLayoutCount; ++k)
+    std::printf("%-28s %10.3f %10.3f %10.3f %10.2f\n", kLayouts[k].name, layouts[k].write, layouts[k].read,
+                layouts[k].write + layouts[k].read, layouts[k].write / plain.write);
   std::printf("%-28s %10.2f %10.2f %10.2f   (goal: at most 1.10)\n", "ratio to plain SQLite", api.write / plain.write,
               api.read / plain.read, (api.write + api.read) / (plain.write + plain.read));
   std::printf("%-28s %10.2f %10.2f %10.2f\n", "ratio to the file's layout", api.write / layout.write,
