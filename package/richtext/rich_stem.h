@@ -86,6 +86,10 @@ class LNRichStem : public LNRich {
  private:
   explicit LNRichStem(uint32_t level);
 
+  // RichText2Stem's walk: writes the elements S.1 to S.n and leaves n in
+  // elementCount_. 0, or the status of the first variable that could not be set.
+  int32_t walkStream(const std::string &stem);
+
   struct ElementStep;
   static const ElementStep *findElement(const std::string &upperName);
 
@@ -132,6 +136,7 @@ class LNRichStem : public LNRich {
   uint32_t allowedKinds_ = 0xFFFEFF;
   uint32_t level_ = kRichLevelBasic;
   uint32_t paragraphOpen_ = 0;
+  uint32_t elementCount_ = 0;
 };
 
 }  // namespace talvorin
