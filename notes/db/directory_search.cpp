@@ -17,6 +17,7 @@
 #include "notes/db/access_checks.h"
 #include "notes/db/handles.h"
 #include "notes/db/paths.h"
+#include "notes/search/search_page.h"
 #include "notes/search/selection.h"
 #include "notes/store/time_keys.h"
 
@@ -230,6 +231,8 @@ STATUS noteSearch(db::OpenDatabase &database, const formula::CompiledFormula *fo
   const bool tellNonMatches = !sinceEverything(since);
   search::DatabaseFacts facts;
   if (formula != nullptr) facts = search::factsOf(*database.file, database.canonical);
+  // Of each note only the items the formula reads and the summary takes.
+  const search::ItemChoice items = search::itemsToRead(formula, (searchFlags & SEARCH_SUMMARY) != 0);
   int64_t until = 0;
   bool first = true;
   NOTEID after = 0;
@@ -240,7 +243,7 @@ STATUS noteSearch(db::OpenDatabase &database, const formula::CompiledFormula *fo
   for (;;) {
     int64_t pageUntil = 0;
     std::vector<store::NoteRecord> page =
-        database.file->changedPage(classMask, sinceKey, after, kSearchPage, &pageUntil);
+        search::searchPage(*database.file, classMask, sinceKey, after, kSearchPage, items, &pageUntil);
     if (first) until = pageUntil;
     first = false;
     for (const store::NoteRecord &note : page) {

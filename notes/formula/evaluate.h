@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "notes/api/notes_types.h"
 #include "notes/api/timedate.h"
@@ -70,6 +71,19 @@ struct FormulaResult {
 
 struct DecodedFormula;
 
+// The items an evaluation may read. When `computed` is false, no evaluation
+// reads an item (nor asks whether one exists) by any name other than those in
+// `names` (spelled as in the formula; matched without regard to case), and
+// the response state (@IsResponseDoc) is asked only when `response` is true.
+// When `computed` is true, a name is found only while the formula runs
+// (@IsAvailable or @IsUnavailable of a value that is no field name), so every
+// item may be read.
+struct ItemReferences {
+  bool computed = false;
+  bool response = false;
+  std::vector<std::string> names;
+};
+
 // A compiled formula checked once and ready to run against many notes.
 // Movable, not copyable. Thread-safe for concurrent evaluate calls.
 class CompiledFormula {
@@ -94,6 +108,10 @@ class CompiledFormula {
   // of the evaluation passes its bound; the status of a ContextFailure;
   // ERR_MEMORY. Never throws.
   STATUS evaluate(EvalContext &context, FormulaResult &result) const noexcept;
+
+  // What the loaded formula reads of a note (nothing when none is loaded).
+  // Throws std::bad_alloc only.
+  ItemReferences itemReferences() const;
 
  private:
   std::unique_ptr<DecodedFormula> decoded_;

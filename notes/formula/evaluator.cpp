@@ -208,6 +208,39 @@ STATUS CompiledFormula::evaluate(EvalContext &context, FormulaResult &result) co
   }
 }
 
+ItemReferences CompiledFormula::itemReferences() const {
+  ItemReferences references;
+  if (!decoded_) return references;
+  const auto add = [&references](const std::string &name) {
+    for (const std::string &known : references.names)
+      if (equalNoCase(known, name)) return;
+    references.names.push_back(name);
+  };
+  const std::vector<Instruction> &code = decoded_->code;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const Instruction &ins = code[i];
+    switch (ins.op) {
+      case Op::Field:
+      case Op::Variable:  // read as a field while unassigned
+        add(ins.text);
+        break;
+      case Op::Call: {
+        const FunctionRow &row = *functionById(ins.id);
+        if (&row == findFunction("@IsResponseDoc")) references.response = true;
+        if (!(row.flags & kFieldNameArgument)) break;
+        // The compiler gives such a call one FieldName right before it;
+        // other code hands over a value that names the field only at run time.
+        if (ins.argumentCount == 1 && i > 0 && code[i - 1].op == Op::FieldName) add(code[i - 1].text);
+        else references.computed = true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return references;
+}
+
 STATUS evaluateFormula(const void *bytes, std::size_t length, EvalContext &context, FormulaResult &result) noexcept {
   CompiledFormula formula;
   const STATUS status = formula.load(bytes, length);
