@@ -10,6 +10,7 @@
 #include "package/core/error_context.h"
 #include "package/core/operation_table.h"
 #include "package/core/session.h"
+#include "package/core/variable_pool_link.h"
 
 namespace talvorin {
 
@@ -51,6 +52,12 @@ int dispatchCall(int16_t argc, RXSTRING *argv, RXSTRING *result) {
       if (status != 0 || result->strlength != 1 || result->strptr[0] != '0') {
         addErrorText(name.c_str());
         addErrorText("Previous function terminated with a non-zero return code.");
+      } else if (name != "NOTESTERM" && errorTextCount() == 0 && callErrorCode() == 0) {
+        // Only a held-back set that fails could still make this call report
+        // anything: the relay may carry the sets with the answer and publish
+        // such a failure itself (NOTESTERM's worker ends after its answer).
+        VariablePoolLink *link = variablePoolLink();
+        if (link != nullptr && link->holdSetsForAnswer()) return 0;
       }
     }
     if (name == "NOTESTERM") ending = 1;

@@ -83,6 +83,13 @@ class VariablePoolLink {
   // fetch still sees every set before it; the answers are exactly those of
   // fetchVariable. A link that cannot fetch ahead ignores the hint.
   virtual void prefetchVariables(const std::vector<std::string> &names) { (void)names; }
+  // The end of a call that has nothing to report unless a held-back set
+  // fails: a link may answer true and let the sets it holds back travel with
+  // the call's answer instead of sending them now (the relay does: one round
+  // trip less). It then reports a failure among them itself, as flushSets
+  // would have, with the call's outcome published again. false (the default,
+  // and when a failure is already held): the caller flushes as usual.
+  virtual bool holdSetsForAnswer() { return false; }
   // The call that made the requests has ended: what was fetched ahead and not
   // asked for is forgotten (the REXX program may change it before the next).
   virtual void endCall() {}

@@ -524,16 +524,36 @@ uint32_t relayCall(const RelayNames &names, uint32_t argc, const RXSTRING *argv,
 
   for (;;) {
     rc = r.mainSem.wait(kWaitSliceMs);
+    bool workerEnded = false;
     if (rc == platform::ERROR_TIMEOUT) {
       if (!platform::childHasEnded(r.workerPid)) continue;
-      if (b->blockState == kStateCallDone) break;  // it ended after replying
+      workerEnded = true;  // it may have ended after replying
+    } else if (rc != platform::NO_ERROR) {
+      return rc;
+    }
+    if (b->blockState == kStateCallDone) break;
+    if (b->blockState == kStateCallDoneWithSets) {
+      // The answer carries the call's last sets: run them; only a failure
+      // goes back to the worker, which answers again with it published.
+      serveSetBatch(b);
+      if (b->poolReturnCode == 0) {
+        b->blockState = kStateCallDone;
+        break;
+      }
+      if (!workerEnded && b->workerStatus != kWorkerNone) {
+        b->blockState = kStateCarriedSetsFailed;
+        rc = r.mainSem.reset();
+        if (!isPostedOrResetAnswer(rc)) return fail(65, "Unable to set semaphore MAIN rc=%u\n", rc);
+        rc = r.getSetSem.post();
+        if (!isPostedOrResetAnswer(rc)) return fail(66, "Unable to clear GET_SET semaphore rc=%u\n", rc);
+        continue;
+      }
+    }
+    if (workerEnded || b->workerStatus == kWorkerNone) {
       // Killed or crashed without its exit routine: the next call starts afresh.
       b->workerStatus = kWorkerNone;
       return kWorkerEndedDuringCall;
     }
-    if (rc != platform::NO_ERROR) return rc;
-    if (b->blockState == kStateCallDone) break;
-    if (b->workerStatus == kWorkerNone) return kWorkerEndedDuringCall;
     if (uint32_t code = serveVariableRequest()) return code;
     rc = r.mainSem.reset();
     if (!isPostedOrResetAnswer(rc)) return fail(65, "Unable to set semaphore MAIN rc=%u\n", rc);

@@ -22,6 +22,15 @@ inline constexpr uint32_t kStateStop = 60;
 // over (chdir; its whole environment replaced, then tzset), frees the block
 // and answers block state 1.
 inline constexpr uint32_t kStateContextPosted = 2;
+// The call is done and its answer carries sets (this relay's own state):
+// bytes 16 to 45 hold a batch of sets (code kRequestSetBatch, as within a
+// call), which the caller runs before it returns the result. When none fails,
+// that ends the call (the caller sets state 1); otherwise the caller answers as for a batch within a
+// call (flags at 306, the first failing entry in the value buffer length),
+// sets kStateCarriedSetsFailed and posts GET_SET, and the worker answers the
+// call again (state 1 or 3) with the failure published.
+inline constexpr uint32_t kStateCallDoneWithSets = 3;
+inline constexpr uint32_t kStateCarriedSetsFailed = 4;
 inline constexpr uint32_t kContextDirectory = 1;
 inline constexpr uint32_t kContextEnvironment = 2;
 

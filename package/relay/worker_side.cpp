@@ -18,10 +18,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "notes/api/runtime.h"
 #include "package/core/dispatcher.h"
+#include "package/core/error_context.h"
 #include "package/core/session.h"
 #include "package/core/variable_pool_link.h"
 #include "package/relay/request_block.h"
@@ -151,12 +153,73 @@ class RelayVariablePoolLink final : public VariablePoolLink {
   }
 
   PoolOutcome flushSets(std::string *failedName) override {
+    answerSetsChecked_ = false;
     holdFailure(sendBatch());
     const PoolOutcome failure = heldFailure_;
     if (failedName != nullptr) *failedName = heldFailureName_;
     heldFailure_ = {};
     heldFailureName_.clear();
     return failure;
+  }
+
+  bool holdSetsForAnswer() override {
+    if (failureHeld()) return false;
+    answerSetsChecked_ = true;
+    return true;
+  }
+
+  // Whether the call's own sets are held for its answer (holdSetsForAnswer).
+  bool answerSetsChecked() const { return answerSetsChecked_; }
+  bool failureHeld() const { return heldFailure_.transferStatus != 0 || heldFailure_.poolReturn != 0; }
+
+  // Puts the sets held back into the block's request fields (a batch, code
+  // 0x83) to travel with the answer; false when none are held, or when their
+  // transfer block could not be had: then the sets are lost, as a batch that
+  // cannot be sent, and their failure is held when they were the call's own.
+  bool attachSetsToAnswer(RequestBlock *b) {
+    const bool checked = std::exchange(answerSetsChecked_, false);
+    carried_.clear();
+    carriedChecked_ = false;
+    if (pendingCount_ == 0) return false;
+    std::string batch;
+    batch.swap(pending_);
+    pendingCount_ = 0;
+    WorkerRelay &w = worker();
+    uint32_t id = 0;
+    void *memory = nullptr;
+    ApiRet rc = w.transfer.allocate(static_cast<uint32_t>(batch.size()), &id, &memory);
+    if (rc == platform::NO_ERROR) {
+      std::memcpy(memory, batch.data(), batch.size());
+      if ((rc = w.transfer.give(id)) != platform::NO_ERROR) w.transfer.release(id);
+    }
+    if (rc != platform::NO_ERROR) {
+      if (checked) holdFailure({{rc, 0}, firstName(batch)});
+      return false;
+    }
+    fillRequest(b, kRequestSetBatch, "", 0);
+    b->requestValueLength = static_cast<uint32_t>(batch.size());
+    b->requestValuePointer = id;
+    b->requestValueBufferLength = 0;
+    carried_ = std::move(batch);
+    carriedChecked_ = checked;
+    return true;
+  }
+
+  // The caller's report that sets carried with the answer failed (its flags
+  // and the 1-based number of the first failing entry). true when they were
+  // the call's own: the failure is then held for flushSets and the call's
+  // outcome must be published again; the publication's own sets fail silently.
+  bool takeCarriedFailure(uint32_t poolReturn, uint32_t number) {
+    const uint32_t failed = poolReturn & ~0x03u;
+    const bool ownSets = carriedChecked_ && failed != 0;
+    if (ownSets) holdFailure({{0, failed}, nameAt(carried_, number)});
+    forgetCarried();
+    return ownSets;
+  }
+
+  void forgetCarried() {
+    carried_.clear();
+    carriedChecked_ = false;
   }
 
  private:
@@ -235,6 +298,9 @@ class RelayVariablePoolLink final : public VariablePoolLink {
   uint32_t pendingCount_ = 0;
   PoolOutcome heldFailure_;
   std::string heldFailureName_;
+  bool answerSetsChecked_ = false;  // holdSetsForAnswer took the call's own sets
+  std::string carried_;             // the batch the last answer carried, for the failed name
+  bool carriedChecked_ = false;
 
  public:
   PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) override {
@@ -436,6 +502,36 @@ void takeCallerContext(RequestBlock *b) {
   }
 }
 
+void putResult(RequestBlock *b, const RXSTRING &result) {
+  b->resultLength = static_cast<uint32_t>(result.strlength < kResultAreaBytes ? result.strlength : kResultAreaBytes - 1);
+  b->resultArea[b->resultLength] = '\0';
+}
+
+void wakeCaller() {
+  WorkerRelay &w = worker();
+  ApiRet rc = w.getSetSem.reset();
+  if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
+  rc = w.mainSem.post();
+  if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+}
+
+// Answers the call with its result; the sets still held back travel with it
+// (block state 3), so a call whose variable work is only sets costs one round
+// trip. The caller reports a failure among them (block state 4), and the
+// main loop then answers again. When the sets cannot travel (no transfer
+// memory), their failure is published now, as it would be after a request.
+void answerCall(RelayVariablePoolLink &link, RXSTRING *result) {
+  RequestBlock *b = worker().block();
+  bool carried = link.attachSetsToAnswer(b);
+  if (!carried && link.failureHeld()) {
+    publishLastError(result);
+    carried = link.attachSetsToAnswer(b);
+  }
+  putResult(b, *result);
+  b->blockState = carried ? kStateCallDoneWithSets : kStateCallDone;
+  wakeCaller();
+}
+
 void workerExitRoutine() {
   WorkerRelay &w = worker();
   // A worker that was refused (or failed before it knew its caller) leaves
@@ -496,13 +592,19 @@ void workerExitRoutine() {
   for (;;) {
     waitForCaller();
     if (b->blockState == kStateStop) endWorker(nullptr, 0);
+    if (b->blockState == kStateCarriedSetsFailed) {
+      RXSTRING result;
+      result.strptr = b->resultArea;
+      result.strlength = b->resultLength;
+      if (link.takeCarriedFailure(b->poolReturnCode, b->requestValueBufferLength)) publishLastError(&result);
+      answerCall(link, &result);
+      continue;
+    }
+    link.forgetCarried();
     if (b->blockState == kStateContextPosted) {
       takeCallerContext(b);
       b->blockState = kStateCallDone;
-      rc = w.getSetSem.reset();
-      if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
-      rc = w.mainSem.post();
-      if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+      wakeCaller();
       continue;
     }
     b->resultPointer = kResultAreaOffset;
@@ -530,24 +632,24 @@ void workerExitRoutine() {
     result.strptr = b->resultArea;
     result.strlength = 0;
     const int ending = dispatcher(static_cast<int16_t>(count), args, &result);
-    link.flushSets(nullptr);  // what the publication set; its failures are silent
     link.endCall();
-    b->resultLength = static_cast<uint32_t>(result.strlength < kResultAreaBytes ? result.strlength : kResultAreaBytes - 1);
-    b->resultArea[b->resultLength] = '\0';
     for (uint16_t i = 0; i < count; ++i) {
       if (w.transfer.release(b->arguments[i].memory) != platform::NO_ERROR && args[i].strptr != emptyArgument)
         endWorker("Unable to free memory rc=%u\n", platform::ERROR_INVALID_HANDLE);
     }
     b->handleSequence = OSGetHandleSequence();
-    b->blockState = kStateCallDone;
-    rc = w.getSetSem.reset();
-    if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
     if (ending == 1) {
+      // No answer can come back after this one: the sets go now, as a request.
+      if (link.answerSetsChecked()) publishLastError(&result);
+      link.flushSets(nullptr);  // what the publication set; its failures are silent
+      putResult(b, result);
+      b->blockState = kStateCallDone;
+      rc = w.getSetSem.reset();
+      if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_RESET) endWorker("Unable to set semaphore GET_SET rc=%u\n", rc);
       b->workerStatus = kWorkerRestart;
       std::exit(0);  // the exit routine wakes the caller
     }
-    rc = w.mainSem.post();
-    if (rc != platform::NO_ERROR && rc != platform::ERROR_ALREADY_POSTED) endWorker("Unable to clear MAIN semaphore rc=%u\n", rc);
+    answerCall(link, &result);
   }
 }
 

@@ -52,8 +52,12 @@ RexxProcess::RexxProcess(const std::string &program, const RexxEnvironment &envi
   variables.push_back("NOTES_DATA=" + data_);
   variables.push_back("HOME=" + data_);
   // A sanitized build's runtime, for the uninstrumented regina alone.
+  std::string preloads;
   if (const char *preload = getenv("TALVORIN_REGINA_PRELOAD"); preload != nullptr && *preload != '\0')
-    variables.push_back(std::string("LD_PRELOAD=") + preload);
+    preloads = preload;
+  for (const std::string &library : environment.preload) preloads += (preloads.empty() ? "" : ":") + library;
+  if (!preloads.empty()) variables.push_back("LD_PRELOAD=" + preloads);
+  for (const std::string &entry : environment.variables) variables.push_back(entry);
   std::vector<char *> envp;
   for (std::string &v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);

@@ -18,6 +18,8 @@ struct RexxEnvironment {
   std::vector<std::string> pathFirst;            // directories put before stage/bin on PATH
   std::string libraryPath;                       // replaces stage/lib on LD_LIBRARY_PATH when set
   bool stageBinOnPath = true;
+  std::vector<std::string> preload;              // libraries preloaded into regina (after a sanitizer's)
+  std::vector<std::string> variables;            // NAME=value entries added to the environment
 };
 
 #ifdef TALVORIN_STAGE_DIR

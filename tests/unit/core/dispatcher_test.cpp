@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,51 @@ TEST(HeldBackSets, AFailureAtTheFlushFailsTheCall) {
   EXPECT_EQ(line(pool, 3), "HELD.BACK");
   EXPECT_EQ(line(pool, 4), "SET REXX VAR:Error setting previous rexx variable");
   Call({"NOTESTERM"}).run();
+  unsetenv("NOTES_DATA");
+  std::system(("rm -rf " + directory).c_str());
+}
+
+// A link that takes the sets of a call with nothing to report for its answer,
+// and counts what the dispatcher asked of it.
+class AnswerCarryingPool : public testing::FakeVariablePool {
+ public:
+  bool holdSetsForAnswer() override {
+    ++held;
+    return true;
+  }
+  PoolOutcome flushSets(std::string *) override {
+    ++flushes;
+    return {};
+  }
+  int held = 0;
+  int flushes = 0;
+};
+
+TEST(HeldBackSets, OnlyACallWithNothingToReportLeavesItsSetsToTheAnswer) {
+  char pattern[] = "/tmp/dispatcher-answer.XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  setenv("NOTES_DATA", directory.c_str(), 1);
+  AnswerCarryingPool pool;
+  Call({"NOTESINIT", "Q"}).run();
+  struct Case {
+    const char *operation;
+    const char *argument;  // nullptr: none
+    bool leftToTheAnswer;
+  };
+  const Case cases[] = {
+      {"RXVERSION", "v", true},
+      {"RXVERSION", nullptr, false},  // 100000: the publication needs the flush's outcome
+      {"RXVERSION", "1bad", false},   // a failing set found by the operation itself
+      {"NOSUCHOPERATION", nullptr, false},
+      {"NOTESTERM", nullptr, false},  // its worker ends after the answer
+  };
+  for (const Case &c : cases) {
+    pool.held = pool.flushes = 0;
+    Call call = c.argument ? Call({c.operation, c.argument}) : Call({c.operation});
+    call.run();
+    EXPECT_EQ(pool.held, c.leftToTheAnswer ? 1 : 0) << c.operation;
+    EXPECT_EQ(pool.flushes, c.leftToTheAnswer ? 0 : 1) << c.operation;
+  }
   unsetenv("NOTES_DATA");
   std::system(("rm -rf " + directory).c_str());
 }
