@@ -342,12 +342,17 @@ void serveSetBatch(RequestBlock *b) {
   r.transfer.release(b->requestValuePointer);
 }
 
-// Serves a batch of fetches: one chain of the interpreter's requests (so one
-// variable-pool call per round trip), answered in order until the values
-// answered pass kFetchBatchValueBudget; the rest the worker fetches one by
-// one when it needs them. An entry the interpreter left unprocessed ends the
-// answer before it. The worker sends at most 256 names in a batch.
+// Serves a batch of fetches: chains of the interpreter's requests of at most
+// kFetchChainLength entries each (so one variable-pool call for a batch of
+// that many), answered in order until the values answered pass
+// kFetchBatchValueBudget; the rest the worker fetches one by one when it
+// needs them. The chains run one after the other and stop there, so the
+// values held at once stay within the budget and one chain's values however
+// many names the batch holds. An entry the interpreter left unprocessed ends
+// the answer before it. While a batch runs, the value buffer length holds
+// how many entries the chains before took (0 during the first).
 constexpr size_t kFetchBatchValueBudget = 1024 * 1024;
+constexpr size_t kFetchChainLength = 256;
 constexpr unsigned char kUnprocessed = 0xFF;
 
 void serveFetchBatch(RequestBlock *b) {
@@ -376,23 +381,30 @@ void serveFetchBatch(RequestBlock *b) {
     chain.push_back(request);
     offset += 4 + size_t{nameLength};
   }
-  for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].shvnext = &chain[i + 1];
-  if (!chain.empty()) RexxVariablePool(chain.data());
   std::string answer;
   uint32_t answered = 0;
   bool complete = true;
-  for (SHVBLOCK &request : chain) {
-    char *value = request.shvvalue.strptr;
-    complete = complete && request.shvret != kUnprocessed && answer.size() < kFetchBatchValueBudget;
-    if (complete) {
-      const uint32_t valueLength = static_cast<uint32_t>(request.shvvalue.strlength);
-      appendWord(&answer, request.shvret);
-      appendWord(&answer, value != nullptr ? valueLength : kNoFetchedValue);
-      if (value != nullptr) answer.append(value, valueLength);
-      ++answered;
+  for (size_t first = 0; complete && answer.size() < kFetchBatchValueBudget && first < chain.size();
+       first += kFetchChainLength) {
+    const size_t end = chain.size() - first < kFetchChainLength ? chain.size() : first + kFetchChainLength;
+    for (size_t i = first; i + 1 < end; ++i) chain[i].shvnext = &chain[i + 1];
+    b->requestValueBufferLength = static_cast<uint32_t>(first);
+    RexxVariablePool(&chain[first]);
+    for (size_t i = first; i < end; ++i) {
+      SHVBLOCK &request = chain[i];
+      char *value = request.shvvalue.strptr;
+      complete = complete && request.shvret != kUnprocessed && answer.size() < kFetchBatchValueBudget;
+      if (complete) {
+        const uint32_t valueLength = static_cast<uint32_t>(request.shvvalue.strlength);
+        appendWord(&answer, request.shvret);
+        appendWord(&answer, value != nullptr ? valueLength : kNoFetchedValue);
+        if (value != nullptr) answer.append(value, valueLength);
+        ++answered;
+      }
+      if (value != nullptr) RexxFreeMemory(value);
     }
-    if (value != nullptr) RexxFreeMemory(value);
   }
+  b->requestValueBufferLength = 0;
   r.transfer.release(requestId);
   if (answered == 0) return;
   uint32_t id = 0;

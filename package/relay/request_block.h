@@ -46,8 +46,10 @@ inline constexpr uint8_t kRequestFetch = 4;  // symbolic fetch
 // the 1-based number of the first failing entry in the value buffer length.
 inline constexpr uint8_t kRequestSetBatch = 0x83;
 // Several symbolic fetches at once (this relay's own code): the value
-// reference names a transfer block of at most 256 entries [name length u32]
-// [name]. The caller fetches them in one chain and answers a transfer block of
+// reference names a transfer block of entries [name length u32][name], at
+// most 64 KiB of them. The caller fetches them in chains of at most 256
+// (while it does, the value buffer length holds how many entries the chains
+// before took) and answers a transfer block of
 // its own in the value reference (its size in the value length): for each
 // entry answered, [pool return u32][value length u32][value], the length
 // kNoFetchedValue when the pool gave no value. The value buffer length holds

@@ -342,18 +342,22 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     return outcome;
   }
 
-  // The names go in requests of up to 256 names (after the sets held back, as
-  // for a fetch); the answers wait here until fetchVariable asks for them.
+  // The names go in requests of up to kFetchRequestBytes of entries (after
+  // the sets held back, as for a fetch); the answers wait here until
+  // fetchVariable asks for them.
   void prefetchVariables(const std::vector<std::string> &names) override {
     holdFailure(sendBatch());
     std::vector<const std::string *> asked;
+    size_t bytes = 0;
     for (const std::string &name : names) {
       if (name.size() >= kNameAreaSize || fetchedAhead_.count(name) != 0) continue;
-      asked.push_back(&name);
-      if (asked.size() == kMaxFetchedAhead) {
+      if (bytes + 4 + name.size() > kFetchRequestBytes) {
         fetchTogether(asked);
         asked.clear();
+        bytes = 0;
       }
+      asked.push_back(&name);
+      bytes += 4 + name.size();
     }
     if (!asked.empty()) fetchTogether(asked);
   }
@@ -411,9 +415,12 @@ class RelayVariablePoolLink final : public VariablePoolLink {
     }
   }
 
-  // At most this many names go in one request (more make more requests): the
-  // caller holds all their values at once while it answers.
-  static constexpr size_t kMaxFetchedAhead = 256;
+  // At most this many bytes of entries go in one request (more make more
+  // requests): thousands of stem element names, far below a transfer block
+  // of the arena (1 MiB). The caller fetches them 256 at a time and stops
+  // once the values answered pass 1 MiB, so its memory does not grow with
+  // the request; a name not answered is fetched alone.
+  static constexpr size_t kFetchRequestBytes = 64 * 1024;
 
   static void appendWord(std::string *text, uint32_t word) { text->append(reinterpret_cast<const char *>(&word), 4); }
 

@@ -11,6 +11,9 @@
 //                    through them: si "name=value" sets name, any other si is
 //                    fetched; then ECHO.i = "return code:value" of each fetch;
 //                    result 0
+//   AHEADSTEM s n    fetches s.1 to s.n ahead (one hint for them all), then
+//                    each; sets ECHO.i to the value of s.i; result: how many
+//                    fetches failed
 //   STOPFETCH n ...  stops the REXX process (SIGSTOP), then sends the fetches
 //                    of the names in one request; result 0
 //   STOPSET n v      holds back the set of n to v, stops the REXX process,
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +97,22 @@ int echoDispatch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
       if (steps[i].find('=') == std::string::npos)
         setVariable("ECHO." + std::to_string(i + 1), answers[i].data(), answers[i].size());
     writeResult(result, 0);
+  } else if (op == "AHEADSTEM" && argc > 2) {
+    auto *link = talvorin::variablePoolLink();
+    const std::string stem(argv[1].strptr, argv[1].strlength);
+    const long count = std::atol(std::string(argv[2].strptr, argv[2].strlength).c_str());
+    std::vector<std::string> names;
+    for (long i = 1; i <= count; ++i) names.push_back(stem + "." + std::to_string(i));
+    link->prefetchVariables(names);
+    std::vector<std::string> values;
+    long failed = 0;
+    for (const std::string &name : names) {
+      talvorin::FetchedValue value;
+      if (link->fetchVariable(name.data(), static_cast<uint32_t>(name.size()), &value).poolReturn != 0) ++failed;
+      values.emplace_back(value.data() ? value.data() : "", value.length());
+    }
+    for (long i = 1; i <= count; ++i) setVariable("ECHO." + std::to_string(i), values[i - 1].data(), values[i - 1].size());
+    writeResult(result, failed);
   } else if (op == "STOPFETCH") {
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) names.emplace_back(argv[i].strptr, argv[i].strlength);

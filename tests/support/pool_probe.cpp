@@ -7,6 +7,9 @@
 //                          request of the worker (not as the sets an answer
 //                          carries, request block state 3), written at the
 //                          end to the file PROBE_COUNT_FILE
+//   PROBE_COUNT_FETCHES=1  counts the batches of fetches instead (the first
+//                          chain of each: the caller shows at offset 40 how
+//                          many entries the chains before took)
 //   PROBE_KILL=worker|self PROBE_AT=answer|fetches
 //                          SIGKILL to the worker, or to this REXX process, at
 //                          the first pool call for the sets an answer carries
@@ -29,9 +32,11 @@
 namespace {
 
 constexpr uint32_t kStateCallDoneWithSets = 3;
+constexpr uint8_t kFetchBatch = 0x84;  // request code at offset 44
 
 const volatile uint32_t *block = nullptr;  // this process's request block, once made
 unsigned long counted = 0;
+bool poolCalled = false;
 bool killed = false;
 
 const volatile uint32_t *requestBlock() {
@@ -56,7 +61,9 @@ bool isSet(const SHVBLOCK &request) { return request.shvcode == RXSHV_SYSET || r
 struct Report {
   ~Report() {
     const char *path = std::getenv("PROBE_COUNT_FILE");
-    if (path == nullptr) return;
+    // The worker inherits the preload but makes no pool calls: only the REXX
+    // process writes.
+    if (path == nullptr || !poolCalled) return;
     if (FILE *file = std::fopen(path, "w")) {
       std::fprintf(file, "%lu\n", counted);
       std::fclose(file);
@@ -77,6 +84,7 @@ void killAsAsked(const volatile uint32_t *b) {
 extern "C" APIRET APIENTRY RexxVariablePool(PSHVBLOCK request) {
   using Pool = APIRET(APIENTRY *)(PSHVBLOCK);
   static const Pool next = reinterpret_cast<Pool>(dlsym(RTLD_NEXT, "RexxVariablePool"));
+  poolCalled = true;
   const volatile uint32_t *b = requestBlock();
   const bool answer = b != nullptr && b[0] == kStateCallDoneWithSets;
   const char *at = std::getenv("PROBE_AT");
@@ -86,6 +94,9 @@ extern "C" APIRET APIENTRY RexxVariablePool(PSHVBLOCK request) {
   }
   const char *refused = std::getenv("PROBE_REFUSE");
   const char *countedName = std::getenv("PROBE_COUNT");
+  if (std::getenv("PROBE_COUNT_FETCHES") != nullptr && b != nullptr &&
+      reinterpret_cast<const volatile uint8_t *>(b)[44] == kFetchBatch && b[10] == 0)
+    ++counted;
   APIRET result = 0;
   for (SHVBLOCK *r = request; r != nullptr; r = r->shvnext) {
     if (!answer && isSet(*r) && named(*r, countedName)) ++counted;

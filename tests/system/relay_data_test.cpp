@@ -1,6 +1,11 @@
 // What the relay carries, through regina and the echo worker: argument counts
 // past the slot limit, empty and binary arguments, and values of a megabyte
 // and more in both directions (the larger ones leave the shared arena).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/system/rexx_process.h"
@@ -76,6 +81,43 @@ TEST(RelayData, FetchesSentAheadAnswerAsSingleFetches) {
                       "do k = 1 to 18; j = k + 1; if echo.j \\== '0:'k then bad = bad + 1; end\n"
                       "say r bad\n"),
             "0 0:one 0: 1:UNSET 1 LIT 0:two 0:one 2\n0 0\n");
+}
+
+// Thousands of stem elements named ahead go in one request, however many
+// there are past the caller's chains of 256; when their values pass the
+// answer's megabyte, the rest are fetched one by one, and every value still
+// arrives whole and in its place.
+TEST(RelayData, ThousandsOfElementsFetchedAheadInOneRequest) {
+  struct Case {
+    int elements;
+    int valueBytes;
+    const char *requests;  // batches of fetches the caller served
+  };
+  for (const Case &c : {Case{3000, 4, "1"}, Case{600, 4096, "1"}}) {
+    char pattern[] = "/tmp/relay-ahead.XXXXXX";
+    const std::string countFile = std::string(mkdtemp(pattern)) + "/count";
+    RexxEnvironment environment;
+    environment.stage = TALVORIN_STAGE_DIR;
+    environment.pathFirst = {ECHO_WORKER_DIR};
+    environment.preload = {POOL_PROBE_LIBRARY};
+    environment.variables = {"PROBE_COUNT_FETCHES=1", "PROBE_COUNT_FILE=" + countFile};
+    RexxProcess rexx("call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'\n"
+                     "n = " + std::to_string(c.elements) + "; fill = copies('v', " +
+                         std::to_string(c.valueBytes - 4) + ")\n"
+                     "do i = 1 to n; s.i = fill || right(i, 4, '0'); end\n"
+                     "r = zephlink('AHEADSTEM', 'S', n)\n"
+                     "bad = 0\n"
+                     "do i = 1 to n; if echo.i \\== s.i then bad = bad + 1; end\n"
+                     "say r bad\n",
+                     environment);
+    EXPECT_EQ(rexx.readRest(), "0 0\n") << c.elements;
+    rexx.wait();
+    std::ifstream count(countFile);
+    std::string requests;
+    ASSERT_TRUE(std::getline(count, requests));
+    EXPECT_EQ(requests, c.requests) << c.elements;
+    std::remove(countFile.c_str());
+  }
 }
 
 }  // namespace
