@@ -1,8 +1,9 @@
-// The sets a call's answer carries, end to end through regina, the caller
-// side and the real talvohst: they cost no round trip of their own, a set the
-// interpreter refuses still fails the call with its texts, and a worker or a
-// REXX program killed while those sets are run leaves no hang. The faults
-// come from the pool probe preloaded into regina (tests/support/pool_probe.cpp).
+// The sets a call's answer carries and the batches of fetches, end to end
+// through regina, the caller side and the real talvohst: the sets cost no
+// round trip of their own, a set the interpreter refuses still fails the call
+// with its texts, and a worker or a REXX program killed while those sets or a
+// DocWrite's batch of fetches are served leaves no hang. The faults come from
+// the pool probe preloaded into regina (tests/support/pool_probe.cpp).
 #include <signal.h>
 
 #include <chrono>
@@ -124,6 +125,46 @@ TEST(Relay, RexxKilledAtAnswerLeavesNoWorkerAndNoObjects) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(processGone(worker));
   EXPECT_TRUE(relayObjects(rexxPid).empty());
+}
+
+// A DocWrite of 20 items reads its entries with batches of fetches.
+const char *kDocWriteSetUp =
+    "say zephlink('NOTESINIT', 'Q') zephlink('DatabaseCreate', 'k.nsf') zephlink('DatabaseOpen', 'k.nsf', 'db')\n"
+    "w.2.0 = 20\n"
+    "do i = 1 to 20; w.2.i.1 = 'T'i; w.2.i.2 = 'TYPE_TEXT'; w.2.i.3 = 'value' i; end\n";
+
+TEST(Relay, WorkerKilledDuringADocWritesFetchesFailsTheCallAndAFreshWorkerServes) {
+  RexxProcess rexx(program(std::string(kDocWriteSetUp) +
+                           "signal on syntax name caught\n"
+                           "say 'RESULT' zephlink('DocWrite', db, 'w')\n"
+                           "exit 0\n"
+                           "caught:\n"
+                           "say 'SYNTAX' rc\n"
+                           "say 'AFTER' zephlink('NOTESINIT', 'Q') zephlink('RXVERSION', 'v') v\n"
+                           "call zephlink 'NOTESTERM'\n"),
+                   probed({"PROBE_KILL=worker", "PROBE_AT=fetches"}));
+  EXPECT_EQ(allLines(rexx), (std::vector<std::string>{"0 0 0", "SYNTAX 40", "AFTER 0 0 1.2"}));
+  EXPECT_EQ(rexx.wait(), 0);
+}
+
+TEST(Relay, RexxKilledDuringADocWritesFetchesLeavesNoWorkerObjectsOrLog) {
+  RexxProcess rexx(program(std::string(kDocWriteSetUp) + "parse pull .\ncall zephlink 'DocWrite', db, 'w'\nsay 'ALIVE'\n"),
+                   probed({"PROBE_KILL=self", "PROBE_AT=fetches"}));
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0 0 0");
+  const auto children = childProcesses(rexx.pid());
+  ASSERT_EQ(children.size(), 1u);
+  const pid_t worker = children[0];
+  const pid_t rexxPid = rexx.pid();
+  rexx.writeLine("go");
+  EXPECT_EQ(rexx.wait(), 128 + SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(processGone(worker));
+  EXPECT_TRUE(relayObjects(rexxPid).empty());
+  EXPECT_FALSE(std::ifstream(rexx.dataDirectory() + "/k.nsf-wal").good());  // the database was closed
 }
 
 }  // namespace
