@@ -3,7 +3,8 @@
 // in which its state is read again, since another handle or process may have
 // brought it up to date meanwhile. A read of entries runs in one read
 // transaction and a key lookup is one statement, so one call sees one version
-// of the index.
+// of the index; a read that follows a lookup takes the entries the lookup read
+// while the file's log mark shows that nothing was committed since.
 #include "notes/views/collection.h"
 
 #include "notes/api/status.h"
@@ -19,6 +20,8 @@ using store::Transaction;
 
 // Remembered places per collection, at most; the oldest numbers go first.
 constexpr size_t kMaxRememberedPlaces = 4096;
+// Entries a key lookup keeps for the read that follows it, at most.
+constexpr size_t kMaxKeptEntries = 256;
 
 constexpr DWORD kKnownReadMask = READ_MASK_NOTEID | READ_MASK_NOTECLASS | READ_MASK_INDEXPOSITION |
                                  READ_MASK_INDENTLEVELS | READ_MASK_INDEXCHILDREN | READ_MASK_SUMMARYVALUES;
@@ -32,9 +35,8 @@ void putDword(std::string &out, uint32_t value) {
   putWord(out, value >> 16);
 }
 
-// The bytes of one entry as the mask asks, in the order of the mask's bits.
-std::string entryBytes(const EntryRow &row, DWORD mask) {
-  std::string out;
+// Appends the bytes of one entry as the mask asks, in the order of the mask's bits.
+void appendEntryBytes(std::string &out, const EntryRow &row, DWORD mask) {
   if (mask & READ_MASK_NOTEID) putDword(out, row.noteId);
   if (mask & READ_MASK_NOTECLASS) putWord(out, row.isCategory() ? 0 : NOTE_CLASS_DOCUMENT);
   if (mask & READ_MASK_INDEXPOSITION) {
@@ -45,7 +47,6 @@ std::string entryBytes(const EntryRow &row, DWORD mask) {
   if (mask & READ_MASK_INDENTLEVELS) putWord(out, row.level);
   if (mask & READ_MASK_INDEXCHILDREN) putDword(out, row.members);
   if (mask & READ_MASK_SUMMARYVALUES) out += row.columns;
-  return out;
 }
 
 void remember(OpenCollection &collection, const EntryRow &row) {
@@ -69,6 +70,43 @@ Place placeOf(store::Connection &connection, OpenCollection &collection, Walker 
   }
   if (std::optional<EntryRow> row = entryByNumber(connection, collection.view, position.Entry)) return Place::of(*row);
   store::fail(ERR_BAD_POSITION);
+}
+
+// The read of entries from the kept entries of the last lookup, when the
+// read begins at its first match, goes forward through no more than them, and
+// nothing was committed to the file since the lookup began; else nullopt.
+std::optional<ReadOutcome> readKept(store::Connection &connection, OpenCollection &collection,
+                                    COLLECTIONPOSITION *position, WORD skipNavigator, DWORD skipCount,
+                                    WORD returnNavigator, DWORD returnCount, DWORD returnMask) {
+  if (!collection.kept || returnCount == 0) return std::nullopt;
+  const std::vector<EntryRow> &rows = collection.kept->rows;
+  if (position->Entry != rows.front().entry || position->Level != rows.front().level) return std::nullopt;
+  if (skipNavigator != NAVIGATE_CURRENT && skipCount > 0) return std::nullopt;
+  // Without categories the next entry and the next document entry are one.
+  const bool forward = returnNavigator == NAVIGATE_NEXT || returnNavigator == NAVIGATE_NEXT_NONCATEGORY;
+  if (!forward && returnNavigator != NAVIGATE_CURRENT) return std::nullopt;
+  const size_t wanted = returnNavigator == NAVIGATE_CURRENT ? 1 : returnCount;
+  if (wanted > rows.size()) return std::nullopt;
+  const std::optional<LogMark> now = logMarkOf(connection);
+  if (!now || *now != collection.kept->mark) return std::nullopt;
+  ReadOutcome out;
+  const EntryRow *last = nullptr;
+  for (size_t i = 0; i < wanted; ++i) {
+    const size_t before = out.buffer.size();
+    appendEntryBytes(out.buffer, rows[i], returnMask);
+    if (out.buffer.size() > MAXREADENTRIESBUFFER) {
+      out.buffer.resize(before);
+      out.signals |= SIGNAL_MORE_TO_DO;
+      break;
+    }
+    ++out.returned;
+    last = &rows[i];
+  }
+  if (last != nullptr) {
+    remember(collection, *last);
+    *position = positionOf(*last);
+  }
+  return out;
 }
 
 }  // namespace
@@ -109,6 +147,9 @@ ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, 
   if (position == nullptr || (returnMask & kKnownReadMask) == 0) store::fail(ERR_BAD_PARAMETER);
   if (!knownNavigator(skipNavigator) || !knownNavigator(returnNavigator)) store::fail(ERR_BAD_NAVIGATOR);
   store::Connection &connection = database.file->connection();
+  if (std::optional<ReadOutcome> out = readKept(connection, collection, position, skipNavigator, skipCount,
+                                                returnNavigator, returnCount, returnMask))
+    return std::move(*out);
   Transaction transaction(connection, Transaction::Kind::Read);
   ReadOutcome out;
   Walker walker(connection, collection.view);
@@ -130,12 +171,13 @@ ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, 
   std::optional<EntryRow> row;
   if (reached && returnCount > 0) row = out.skipped > 0 ? place.row : walker.step(NAVIGATE_CURRENT, place);
   while (row) {
-    const std::string bytes = entryBytes(*row, returnMask);
-    if (out.buffer.size() + bytes.size() > MAXREADENTRIESBUFFER) {
+    const size_t before = out.buffer.size();
+    appendEntryBytes(out.buffer, *row, returnMask);
+    if (out.buffer.size() > MAXREADENTRIESBUFFER) {
+      out.buffer.resize(before);
       out.signals |= SIGNAL_MORE_TO_DO;
       break;
     }
-    out.buffer += bytes;
     ++out.returned;
     place = Place::of(*row);
     last = std::move(row);
@@ -152,9 +194,20 @@ ReadOutcome readEntries(db::OpenDatabase &database, OpenCollection &collection, 
 
 bool findKeys(db::OpenDatabase &database, OpenCollection &collection, const std::vector<KeyValue> &keys,
               WORD findFlags, COLLECTIONPOSITION *position, DWORD *matches) {
+  store::Connection &connection = database.file->connection();
+  collection.kept.reset();
+  // The entries after a match are the next ones in collection order only
+  // where there are no category entries (the lookup reads none).
+  std::optional<LogMark> mark;
+  if (collection.design->categorizedColumns.empty()) {
+    if (!collection.marksWork) collection.marksWork = logMarksWork(connection);
+    // Taken before the lookup reads: a commit made after it changes the mark.
+    if (*collection.marksWork) mark = logMarkOf(connection);
+  }
   // One statement: it reads one version of the index by itself.
-  const KeyMatches found = findByKey(database.file->connection(), *collection.design, keys, findFlags);
+  KeyMatches found = findByKey(connection, *collection.design, keys, findFlags, mark ? kMaxKeptEntries : 0);
   if (found.count == 0) return false;
+  if (mark && !found.following.empty()) collection.kept = KeptEntries{*mark, std::move(found.following)};
   remember(collection, *found.first);
   if (position != nullptr) *position = positionOf(*found.first);
   if (matches != nullptr) *matches = found.count;

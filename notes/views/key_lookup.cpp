@@ -155,7 +155,7 @@ std::vector<KeyValue> parseKeyBuffer(const void *buffer) {
 }
 
 KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, const std::vector<KeyValue> &keys,
-                     WORD findFlags) {
+                     WORD findFlags, size_t keepUpTo) {
   if (keys.empty() || keys.size() > design.sortedColumns.size()) store::fail(ERR_BAD_KEY);
   KeyMatches matches;
   for (const KeyValue &key : keys)
@@ -183,7 +183,16 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
     foldedKeys.push_back(key.element->kind == ElementKind::Text ? foldedUnder(key.element->text, findFlags)
                                                                  : std::string());
   PrefixScan scan(connection, design.noteId, matchPrefix(design, keys, findFlags));
+  bool keeping = keepUpTo > 0;
   while (std::optional<EntryRow> row = scan.next()) {
+    if (keeping && matches.count > 0) {
+      if (matches.following.size() < keepUpTo) {
+        matches.following.push_back(*row);
+      } else {
+        keeping = false;
+        matches.following.clear();
+      }
+    }
     const std::vector<ColumnValue> columns = columnValues(row->columns);
     if (columns.size() != design.columns.size()) store::fail(ERR_DAMAGED_DB);
     bool all = true;
@@ -195,7 +204,10 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
       all = elementMatches(*keys[j].element, foldedKeys[j], value, findFlags);
     }
     if (!all) continue;
-    if (matches.count++ == 0) matches.first = std::move(row);
+    if (matches.count++ == 0) {
+      if (keeping) matches.following.push_back(*row);
+      matches.first = std::move(row);
+    }
   }
   return matches;
 }

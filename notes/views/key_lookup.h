@@ -28,12 +28,16 @@ std::vector<KeyValue> parseKeyBuffer(const void *buffer);
 struct KeyMatches {
   std::optional<EntryRow> first;
   uint32_t count = 0;
+  // Asked for (keepUpTo > 0): the first match and every document entry the
+  // scan met after it, in collection order; empty when they were more than
+  // keepUpTo.
+  std::vector<EntryRow> following;
 };
 
 // The document entries of design's index that match keys (one per sorted
 // column from the left; ERR_BAD_KEY when there are more keys than sorted
 // columns) under findFlags (FIND_ of view.h), read by one statement.
 KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, const std::vector<KeyValue> &keys,
-                     WORD findFlags);
+                     WORD findFlags, size_t keepUpTo = 0);
 
 }  // namespace notesrt::views

@@ -1,7 +1,7 @@
 // Key lookup: exact, partial, case- and accent-insensitive finds on text
 // columns of every sensitivity and direction, numbers, keys over two
-// columns, the position and count of the matches, and key buffers that are
-// not well formed.
+// columns, the position and count of the matches, key buffers that are not
+// well formed, and reads of the matches after the index changed meanwhile.
 #include "tests/unit/notes/views/view_fixture.h"
 
 namespace {
@@ -196,6 +196,94 @@ TEST_F(KeyLookupTest, MalformedKeysAreRefused) {
   EXPECT_EQ(NIFFindByKey(collection, list.data(), C, nullptr, &count), NOERROR);
   EXPECT_EQ(count, 2u);
   NIFCloseCollection(collection);
+}
+
+// What happens between a lookup and the read of its matches.
+enum class Between { Nothing, OtherSavesOnly, OtherSavesAndUpdates, OtherDeletesAndUpdates, SameSavesAndUpdates };
+
+struct LookupThenRead {
+  const char *label;
+  Between between;
+  std::vector<std::string> names;  // read from the position found
+};
+
+const LookupThenRead kLookupsThenReads[] = {
+    {"nothing", Between::Nothing, {"Bob", "bob"}},
+    // A saved document changes no index until the index is brought up to date.
+    {"another handle saves", Between::OtherSavesOnly, {"Bob", "bob"}},
+    {"another handle saves and opens the view", Between::OtherSavesAndUpdates, {"Bob"}},
+    {"another handle deletes and opens the view", Between::OtherDeletesAndUpdates, {"Bob"}},
+    {"the same handle saves and updates", Between::SameSavesAndUpdates, {"Bob"}},
+};
+
+TEST_F(KeyLookupTest, AReadAfterALookupSeesTheIndexAsItIsThen) {
+  const NOTEID view = saveView(db_, "Names", "", {{"Name", "SORT_ASCENDING"}});
+  DBHANDLE other = 0;
+  ASSERT_EQ(NSFDbOpen("keys.nsf", &other), NOERROR);
+  for (const WORD navigator : {NAVIGATE_NEXT, NAVIGATE_NEXT_NONCATEGORY}) {
+    for (const LookupThenRead &c : kLookupsThenReads) {
+      const HCOLLECTION collection = open(view);
+      NOTEID bob = 0;
+      for (const Entry &e : readAll(collection))
+        if (e.columns[0] == "bob") bob = e.id;
+      ASSERT_NE(bob, 0u);
+      COLLECTIONPOSITION position{};
+      DWORD count = 0;
+      const std::string key = keyBuffer({textKey("BOB")});
+      ASSERT_EQ(NIFFindByKey(collection, key.data(), C, &position, &count), NOERROR) << c.label;
+      ASSERT_EQ(count, 2u);
+      const COLLECTIONPOSITION found = position;
+      switch (c.between) {
+        case Between::Nothing: break;
+        case Between::OtherSavesOnly: ASSERT_EQ(change(other, bob, {text("Name", "Al")}), NOERROR); break;
+        case Between::OtherSavesAndUpdates: {
+          ASSERT_EQ(change(other, bob, {text("Name", "Al")}), NOERROR);
+          HCOLLECTION elsewhere = 0;
+          ASSERT_EQ(NIFOpenCollection(other, other, view, 0, NULLHANDLE, &elsewhere, nullptr, nullptr, nullptr,
+                                      nullptr),
+                    NOERROR);
+          NIFCloseCollection(elsewhere);
+          break;
+        }
+        case Between::OtherDeletesAndUpdates: {
+          ASSERT_EQ(NSFNoteDelete(other, bob, 0), NOERROR);
+          HCOLLECTION elsewhere = 0;
+          ASSERT_EQ(NIFOpenCollection(other, other, view, 0, NULLHANDLE, &elsewhere, nullptr, nullptr, nullptr,
+                                      nullptr),
+                    NOERROR);
+          NIFCloseCollection(elsewhere);
+          break;
+        }
+        case Between::SameSavesAndUpdates:
+          ASSERT_EQ(change(db_, bob, {text("Name", "Al")}), NOERROR);
+          ASSERT_EQ(NIFUpdateCollection(collection), NOERROR);
+          break;
+      }
+      DHANDLE buffer = NULLHANDLE;
+      DWORD returned = 0;
+      ASSERT_EQ(NIFReadEntries(collection, &position, NAVIGATE_CURRENT, 0, navigator, count, kAllMask, &buffer,
+                               nullptr, nullptr, &returned, nullptr),
+                NOERROR)
+          << c.label;
+      std::vector<std::string> names;
+      DWORD lastEntry = 0;
+      for (const Entry &e : decode(buffer, returned)) {
+        names.push_back(e.columns[0]);
+        lastEntry = e.position;
+      }
+      EXPECT_EQ(names, c.names) << c.label << ", navigator " << navigator;
+      EXPECT_EQ(position.Entry, lastEntry) << c.label;
+      EXPECT_EQ(found.Entry == lastEntry, c.names.size() == 1) << c.label;
+      NIFCloseCollection(collection);
+      // The next case begins with the documents as they were.
+      if (c.between == Between::OtherDeletesAndUpdates) {
+        storetest::saveNote(db_, {text("Name", "bob"), number("Age", 3)});
+      } else if (c.between != Between::Nothing) {
+        ASSERT_EQ(change(db_, bob, {text("Name", "bob")}), NOERROR);
+      }
+    }
+  }
+  NSFDbClose(other);
 }
 
 }  // namespace
