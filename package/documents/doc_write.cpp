@@ -335,7 +335,7 @@ class DocumentWrite {
     field->setFlags(static_cast<uint16_t>(flags));
 
     auto *object = dynamic_cast<LNObject *>(field.get());
-    const int32_t status = object != nullptr ? doc_.attachFile(*object) : doc_.addField(*field);
+    const int32_t status = object != nullptr ? doc_.attachFile(*object) : doc_.addField(std::move(field));
     if (status != 0) addErrorText(flagsName.c_str());
     return status;
   }

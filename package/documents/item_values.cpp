@@ -6,6 +6,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,8 +79,16 @@ int32_t requiredBytes(const std::string &name, std::string *out) {
   return kReadNoValue;
 }
 
-// The number as DocRead writes it: 15 significant digits.
+// The number as DocRead writes it: 15 significant digits. A whole number of
+// at most 14 digits is its digits in formatDouble's plain notation, so it is
+// written straight away (most numbers of documents are whole; the general
+// formatting costs a printf and its rounding for each).
 std::string numberText(double value) {
+  if (std::fabs(value) < 1e14 && value == std::trunc(value)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+    return std::string(digits, end);
+  }
   char text[kFormatDoubleBufferSize];
   formatDouble(text, value);
   return text;

@@ -249,6 +249,7 @@ void LNDoc::clearLists() {
 
 int32_t LNDoc::close() {
   clearLists();
+  freeAppendBlock();
   fieldsLoaded_ = false;
   const bool reachable = notesLayerReady() && databaseUsable();
   if (noteHandle_) {
@@ -305,9 +306,23 @@ LNField *LNDoc::findField(std::string_view name) {
 }
 
 int32_t LNDoc::addField(LNField &field) {
+  std::string key;
+  if (const int32_t status = appendFieldItems(field, &key); status != 0) return status;
+  keepField(std::make_unique<LNField>(field), std::move(key));
+  return 0;
+}
+
+int32_t LNDoc::addField(std::unique_ptr<LNField> field) {
+  std::string key;
+  if (const int32_t status = appendFieldItems(*field, &key); status != 0) return status;
+  keepField(std::move(field), std::move(key));
+  return 0;
+}
+
+int32_t LNDoc::appendFieldItems(LNField &field, std::string *key) {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
-  std::string key = fieldKey(field.name());
-  if (fieldIndex_.contains(key)) {
+  *key = fieldKey(field.name());
+  if (fieldIndex_.contains(*key)) {
     fail(kDocFieldExists, "A field with the same name already exists in this document.");
     addErrorText(field.name().c_str());
     return kDocFieldExists;
@@ -319,16 +334,10 @@ int32_t LNDoc::addField(LNField &field) {
   for (uint32_t n = 1; status == NOERROR && n <= std::max<uint32_t>(count, 1); ++n) {
     const std::string *value = count == 0 ? nullptr : field.value(n);
     const size_t length = value == nullptr ? 0 : value->size();
-    MemoryBlock block;
-    status = OSMemAlloc(0, static_cast<DWORD>(length + 2), &block.handle);
+    status = stageValue(field.type(), value);
     if (status != NOERROR) break;
-    auto *bytes = static_cast<uint8_t *>(OSLock(block.handle));
-    const WORD type = field.type();
-    std::memcpy(bytes, &type, sizeof type);
-    if (length != 0) std::memcpy(bytes + 2, value->data(), length);
-    OSUnlock(block.handle);
     BLOCKID item = NULLBLOCKID_INIT;
-    const BLOCKID source = {block.handle, 0, 0};
+    const BLOCKID source = {appendBlock_, 0, 0};
     status = NSFItemAppendByBLOCKID(*noteHandle_, field.flags(), field.name().data(),
                                     static_cast<WORD>(field.name().size()), source, static_cast<DWORD>(length + 2),
                                     &item);
@@ -341,16 +350,40 @@ int32_t LNDoc::addField(LNField &field) {
     }
     return status;
   }
-  auto kept = std::make_unique<LNField>(field);
-  const auto indexed = fieldIndex_.emplace(std::move(key), IndexedField{kept.get(), nullptr}).first;
+  return 0;
+}
+
+void LNDoc::keepField(std::unique_ptr<LNField> field, std::string key) {
+  const auto indexed = fieldIndex_.emplace(std::move(key), IndexedField{field.get(), nullptr}).first;
   try {
-    fields_.append(std::move(kept));
+    fields_.append(std::move(field));
   } catch (...) {
     fieldIndex_.erase(indexed);
     throw;
   }
   indexed->second.node = fields_.currentNode();
-  return 0;
+}
+
+STATUS LNDoc::stageValue(WORD type, const std::string *value) {
+  const size_t length = value == nullptr ? 0 : value->size();
+  if (length + 2 > appendBlockSize_) {
+    freeAppendBlock();
+    DHANDLE handle = NULLHANDLE;
+    if (const STATUS status = OSMemAlloc(0, static_cast<DWORD>(length + 2), &handle); status != NOERROR) return status;
+    appendBlock_ = handle;
+    appendBlockSize_ = length + 2;
+  }
+  auto *bytes = static_cast<uint8_t *>(OSLock(appendBlock_));
+  std::memcpy(bytes, &type, sizeof type);
+  if (length != 0) std::memcpy(bytes + 2, value->data(), length);
+  OSUnlock(appendBlock_);
+  return NOERROR;
+}
+
+void LNDoc::freeAppendBlock() {
+  if (appendBlock_ != NULLHANDLE && notesLayerReady()) OSMemFree(appendBlock_);
+  appendBlock_ = NULLHANDLE;
+  appendBlockSize_ = 0;
 }
 
 int32_t LNDoc::deleteField(std::string_view name) {

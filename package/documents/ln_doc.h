@@ -104,6 +104,9 @@ class LNDoc : public LNListElement {
   // its values cannot be built; a Notes status after removing the items of
   // that name appended so far.
   int32_t addField(LNField &field);
+  // The same, keeping the field itself in the list instead of a copy (on
+  // failure the field is destroyed).
+  int32_t addField(std::unique_ptr<LNField> field);
   // Deletes every item of the name and the field; 0 when the document has no
   // such field (or name is empty). On a Notes failure the lists are reloaded.
   int32_t deleteField(std::string_view name);
@@ -174,6 +177,14 @@ class LNDoc : public LNListElement {
   int32_t copyObjectToFile(const LNObject &object, const char *fileName);
   // Both lists emptied, the name index with them.
   void clearLists();
+  // addField's steps: the checks and the items appended (*key receives the
+  // field's index key), then the field kept in the list under it.
+  int32_t appendFieldItems(LNField &field, std::string *key);
+  void keepField(std::unique_ptr<LNField> field, std::string key);
+  // Writes the data type and the value (empty for nullptr) into the append
+  // block, allocating a larger one when the value does not fit.
+  STATUS stageValue(WORD type, const std::string *value);
+  void freeAppendBlock();
 
 
   std::unique_ptr<LNDatabase> database_;
@@ -196,6 +207,11 @@ class LNDoc : public LNListElement {
   // Objects allocated for raw attachments and not yet saved with the note;
   // freed again when the document is closed without a successful update.
   std::vector<DWORD> unsavedObjects_;
+  // The runtime memory block the values of added fields are copied into for
+  // their appends (the runtime copies them on), kept from one append to the
+  // next so that a document of many fields allocates it once; freed on close.
+  DHANDLE appendBlock_ = NULLHANDLE;
+  size_t appendBlockSize_ = 0;
 };
 
 }  // namespace talvorin

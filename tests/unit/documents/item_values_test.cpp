@@ -92,6 +92,18 @@ TEST_F(ItemValuesTest, NumberRangeRender) {
   EXPECT_EQ(below("V"), (std::map<std::string, std::string>{{"V", ""}}));
 }
 
+TEST_F(ItemValuesTest, NumbersAreWrittenAsFormatDoubleWritesThem) {
+  for (const double value : {0.0, -0.0, 1.0, -1.0, 42.0, 100001.0, 99999999999999.0, -99999999999999.0, 1e14,
+                             123456789012345.0, 4294967296.0, 0.5, -2.5, 0.1, 1e-5, 1e20, 1.0 / 3}) {
+    LNField number("N", TYPE_NUMBER, 0);
+    number.appendValue(std::string(reinterpret_cast<const char *>(&value), sizeof value));
+    ASSERT_EQ(renderItemValue("V", number), 0);
+    char wanted[kFormatDoubleBufferSize];
+    formatDouble(wanted, value);
+    EXPECT_EQ(pool.value("V"), std::string(wanted)) << value;
+  }
+}
+
 TEST_F(ItemValuesTest, RichTextSegmentsAreJoined) {
   LNField rich("Body", TYPE_COMPOSITE, 0);
   for (const char *segment : {"\x81\x02", "\x81\x02\x81\x02", "\xAA\x02"}) rich.appendValue(std::string(segment));
