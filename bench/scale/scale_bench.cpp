@@ -6,7 +6,9 @@
 //                               documents, key lookups on the open view,
 //                               full-text indexing and a query, compaction
 //   scale_bench databases M     a data directory of M small databases: the
-//                               file-type search of DatabaseFind
+//                               file-type search of DatabaseFind, and each
+//                               database opened, read and closed as
+//                               DatabaseOpen and DatabaseClose do
 //   scale_bench viewchange DIR N R   on a database of N documents in DIR
 //                               (made there first when DIR holds none): R
 //                               rounds of 100 changed documents and the
@@ -281,6 +283,27 @@ int databasesRun(const std::string &directory, int count) {
   check(found == static_cast<DWORD>(count), "every database found");
   report("DatabaseFind's search of every database", search * 1e3, "ms");
   report("  per database", search / count * 1e6, "us");
+  // What DatabaseOpen and DatabaseClose ask of the runtime for each database
+  // (the ACL manager's share of them): the open, the header's information,
+  // the space figures, the close. Twice: the first round meets cold caches.
+  for (int round = 1; round <= 2; ++round) {
+    start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "d%02d/db%05d.nsf", i % 50, i);
+      DBHANDLE db = 0;
+      TIMEDATE data{}, nonData{};
+      check(NSFDbOpenExtended(name, 0, NULLHANDLE, nullptr, &db, &data, &nonData) == NOERROR, "NSFDbOpenExtended");
+      char info[NSF_INFO_SIZE];
+      check(NSFDbInfoGet(db, info) == NOERROR, "NSFDbInfoGet");
+      DWORD allocated = 0, unused = 0;
+      check(NSFDbSpaceUsage(db, &allocated, &unused) == NOERROR, "NSFDbSpaceUsage");
+      check(NSFDbClose(db) == NOERROR, "NSFDbClose");
+    }
+    const double opens = secondsSince(start);
+    report(round == 1 ? "opening and closing every database" : "the same again", opens * 1e3, "ms");
+    report("  per database", opens / count * 1e6, "us");
+  }
   return 0;
 }
 

@@ -71,7 +71,7 @@ STATUS openDatabase(const char *path, WORD options, DBHANDLE *retHandle, TIMEDAT
   if (!resolved.isDirectory) {
     database->file = std::make_unique<store::DatabaseFile>(resolved.absolute, options);
     if (resolved.viaServer) database->access = db::openingAccess(*database->file);
-    const store::DatabaseHeader header = database->file->header();
+    const store::DatabaseHeader &header = database->file->headerAtOpen();
     data = header.dataModified;
     nonData = header.nonDataModified;
   }

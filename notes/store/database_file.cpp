@@ -358,54 +358,58 @@ uint64_t DatabaseFile::compact(const std::string &absolutePath) {
 }
 
 DatabaseHeader DatabaseFile::readHeaderOnly(const std::string &absolutePath) {
-  // The probe's connection reads the header: one open of the file (each open
-  // reads and parses the file's schema), not two.
-  sqlite3 *opened = nullptr;
-  probeDatabaseFile(absolutePath, &opened);
-  std::unique_ptr<Connection> connection;
-  try {
-    connection = opened != nullptr
-                     ? std::make_unique<Connection>(opened, Connection::Mode::ReadOnly, Connection::Adopt{})
-                     : std::make_unique<Connection>(absolutePath, Connection::Mode::ReadOnly);
-  } catch (...) {
-    sqlite3_close_v2(opened);
-    throw;
-  }
-  DatabaseHeader header = readHeaderRow(*connection);
-  header.schemaVersion = schemaVersionOf(*connection);
-  return header;
+  DatabaseFile file(absolutePath, ReadOnlyTag{});
+  return file.opened_;
 }
 
 // ---- Opening ---------------------------------------------------------------
 
+// The file is checked from its header bytes, then on the connection that will
+// use it: one open of the file (each open reads and parses the file's schema),
+// not a second one of a probe's own.
 DatabaseFile::DatabaseFile(const std::string &absolutePath, WORD options) : path_(absolutePath) {
-  probeDatabaseFile(absolutePath);
+  checkFileHeader(absolutePath);
   const bool writable = access(absolutePath.c_str(), W_OK) == 0 && access(directoryOf(absolutePath).c_str(), W_OK) == 0;
   connection_ = std::make_unique<Connection>(absolutePath,
                                              writable ? Connection::Mode::ReadWrite : Connection::Mode::ReadOnly);
-  if (writable) configureWriter(*connection_);
-  if (!looksLikeDatabase(*connection_)) fail(ERR_NOT_NSF);
-  const int version = schemaVersionOf(*connection_);
-  if (version > kSchemaVersion) fail(ERR_NEWER_FORMAT);
-  if (version < kSchemaVersion) {
-    if (!writable) fail(ERR_DB_READONLY);
-    Transaction transaction(*connection_, Transaction::Kind::Write);
-    migrate(*connection_, schemaVersionOf(*connection_));
-    transaction.commit();
-  }
-  readHeaderRow(*connection_);
-  if (options & DBOPEN_FORCE_FIXUP) {
-    Query query(*connection_, "PRAGMA quick_check(1)");
-    if (!query.step() || query.blob(0) != "ok") fail(ERR_DAMAGED_DB);
+  try {
+    const int version = checkOpenedFile(*connection_);
+    if (writable) configureWriter(*connection_);
+    if (version < kSchemaVersion) {
+      if (!writable) fail(ERR_DB_READONLY);
+      Transaction transaction(*connection_, Transaction::Kind::Write);
+      migrate(*connection_, schemaVersionOf(*connection_));
+      transaction.commit();
+    }
+    opened_ = readHeaderRow(*connection_);
+    opened_.schemaVersion = kSchemaVersion;
+    if (options & DBOPEN_FORCE_FIXUP) {
+      Query query(*connection_, "PRAGMA quick_check(1)");
+      if (!query.step() || query.blob(0) != "ok") fail(ERR_DAMAGED_DB);
+    }
+  } catch (...) {
+    abandonConnection();
+    throw;
   }
 }
 
 DatabaseFile::DatabaseFile(const std::string &absolutePath, ReadOnlyTag) : path_(absolutePath) {
-  probeDatabaseFile(absolutePath);
-  connection_ = std::make_unique<Connection>(absolutePath, Connection::Mode::ReadOnly);
-  if (!looksLikeDatabase(*connection_)) fail(ERR_NOT_NSF);
-  if (schemaVersionOf(*connection_) > kSchemaVersion) fail(ERR_NEWER_FORMAT);
-  readHeaderRow(*connection_);
+  checkFileHeader(absolutePath);
+  connection_ = std::make_unique<Connection>(absolutePath, Connection::Mode::Inspect);
+  try {
+    const int version = checkOpenedFile(*connection_);
+    opened_ = readHeaderRow(*connection_);
+    opened_.schemaVersion = version;
+  } catch (...) {
+    abandonConnection();
+    throw;
+  }
+}
+
+void DatabaseFile::abandonConnection() noexcept {
+  // A file refused while it was being opened is left as it was found.
+  connection_->closeWithoutWriting();
+  connection_.reset();
 }
 
 DatabaseFile::~DatabaseFile() = default;

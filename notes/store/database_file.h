@@ -90,13 +90,18 @@ class DatabaseFile {
   // Deletes a database file with its log files. Throws (ERR_NOT_NSF for a
   // foreign file, which is left alone).
   static void remove(const std::string &absolutePath);
-  // The header of a file, read without ever writing to it. Throws.
+  // The header of a file, read without ever writing to it (as ReadOnlyTag).
+  // Throws.
   static DatabaseHeader readHeaderOnly(const std::string &absolutePath);
 
-  // Opens after the read-only probe; options are DBOPEN_ flags. A file that
-  // cannot be written opens read-only. Throws.
+  // Opens after the checks of file_probe.h (the header bytes, then the
+  // schema on this connection); options are DBOPEN_ flags. A file that
+  // cannot be written opens read-only. A file refused (any throw) is left as
+  // it was found, with no log file made by the open beside it. Throws.
   DatabaseFile(const std::string &absolutePath, WORD options);
-  // Opens for reading only, after the probe; never writes to the file. Throws.
+  // Opens for reading only, after the same checks; never writes to the file,
+  // and leaves beside it no log file the open made unless another connection
+  // still has the file open or a crashed writer's log is there. Throws.
   struct ReadOnlyTag {};
   DatabaseFile(const std::string &absolutePath, ReadOnlyTag);
   ~DatabaseFile();
@@ -104,6 +109,9 @@ class DatabaseFile {
   DatabaseFile &operator=(const DatabaseFile &) = delete;
 
   const std::string &path() const { return path_; }
+  // The header as the open read it (with the format version), before any
+  // later change by this or another connection; header() reads it now.
+  const DatabaseHeader &headerAtOpen() const { return opened_; }
   bool readOnly() const { return connection_->readOnly(); }
   // The file's connection, for the layers that keep tables of their own in
   // it (the view indexes of notes/views) inside their own transactions.
@@ -173,6 +181,9 @@ class DatabaseFile {
 
  private:
   void requireWritable() const;
+  // Closes the connection of a file refused while it was being opened,
+  // without writing to the file.
+  void abandonConnection() noexcept;
   // Records a damaged page met by a call so that every later change is refused.
   void noteDamage(const StoreError &error);
   std::optional<NoteRecord> readNoteRow(Query &query);
@@ -185,6 +196,7 @@ class DatabaseFile {
 
   std::string path_;
   std::unique_ptr<Connection> connection_;
+  DatabaseHeader opened_;
   bool damaged_ = false;
 };
 

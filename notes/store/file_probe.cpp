@@ -1,8 +1,8 @@
 // Read-only checks of a would-be database file: the raw header bytes first
 // (through SQLite's file layer only, never its database engine, so that any
-// file can be looked at safely), then SQLite on a read-only connection for the
-// format version and header row. Opening for
-// writing is database_file.cpp's business, after this probe has passed.
+// file can be looked at safely), then SQLite on a connection for the format
+// version, header row and tables. Opening for writing is database_file.cpp's
+// business, after the header check has passed.
 #include "notes/store/file_probe.h"
 
 #include <fcntl.h>
@@ -105,8 +105,10 @@ bool exists(const std::string &path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+}  // namespace
+
 // The header bytes: foreign files are ERR_NOT_NSF, ours cut short ERR_DAMAGED_DB.
-void checkRawHeader(const std::string &path) {
+void checkFileHeader(const std::string &path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) fail(statusOfErrno(errno));
   if (S_ISDIR(info.st_mode)) fail(ERR_IS_DIRECTORY);
@@ -143,18 +145,66 @@ void checkRawHeader(const std::string &path) {
   if (fileSize % pageSize != 0) fail(ERR_DAMAGED_DB);
 }
 
+namespace {
+
 bool isRecoveryCode(int code) {
   return code == SQLITE_READONLY_RECOVERY || code == SQLITE_READONLY_CANTINIT || (code & 0xFF) == SQLITE_CANTOPEN ||
          (code & 0xFF) == SQLITE_BUSY;
 }
 
+struct SchemaFacts {
+  int version = 0, headerRows = 0, tables = 0;
+};
+
+// One statement reads what the checks need; the SQLite result code.
+int readSchemaFacts(sqlite3_stmt *statement, SchemaFacts *facts) {
+  int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) {
+    facts->version = sqlite3_column_int(statement, 0);
+    facts->headerRows = sqlite3_column_int(statement, 1);
+    facts->tables = sqlite3_column_int(statement, 2);
+    code = SQLITE_OK;
+  }
+  sqlite3_reset(statement);
+  return code;
+}
+
+constexpr const char *kSchemaChecks =
+    "SELECT (SELECT version FROM schema_version), "
+    "(SELECT count(*) FROM dbheader WHERE id = 1), "
+    "(SELECT count(*) FROM sqlite_schema WHERE name IN ('notes', 'items', 'objects', 'object_chunks'))";
+
+void judge(const SchemaFacts &facts) {
+  if (facts.version > kSchemaVersion) fail(ERR_NEWER_FORMAT);
+  if (facts.version < 1 || facts.headerRows != 1 || facts.tables != 4) fail(ERR_DAMAGED_DB);
+}
+
 }  // namespace
+
+int checkOpenedFile(Connection &connection) {
+  sqlite3_stmt *statement = nullptr;
+  int code = sqlite3_prepare_v2(connection.raw(), kSchemaChecks, -1, &statement, nullptr);
+  SchemaFacts facts;
+  if (code == SQLITE_OK) code = readSchemaFacts(statement, &facts);
+  sqlite3_finalize(statement);
+  if (code != SQLITE_OK) {
+    // A file that cannot be read now (another process recovering it, a log
+    // that cannot be opened, a read-only file whose log needs replaying) is
+    // told as such; anything else means that the schema cannot be read.
+    if (isRecoveryCode(code) || (code & 0xFF) == SQLITE_READONLY || (code & 0xFF) == SQLITE_NOMEM ||
+        (code & 0xFF) == SQLITE_LOCKED)
+      connection.raise(code);
+    fail(ERR_DAMAGED_DB);  // ours by its header, yet its schema cannot be read
+  }
+  judge(facts);
+  return facts.version;
+}
 
 ProbeVerdict probeDatabaseFile(const std::string &absolutePath) { return probeDatabaseFile(absolutePath, nullptr); }
 
 ProbeVerdict probeDatabaseFile(const std::string &absolutePath, sqlite3 **opened) {
   if (opened != nullptr) *opened = nullptr;
-  checkRawHeader(absolutePath);
+  checkFileHeader(absolutePath);
   // SQLite on a read-only connection: the schema, the version, the header row.
   sqlite3 *raw = nullptr;
   struct Closer {
@@ -168,29 +218,16 @@ ProbeVerdict probeDatabaseFile(const std::string &absolutePath, sqlite3 **opened
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, busyTimeoutMilliseconds());
-  const char *checks =
-      "SELECT (SELECT version FROM schema_version), "
-      "(SELECT count(*) FROM dbheader WHERE id = 1), "
-      "(SELECT count(*) FROM sqlite_schema WHERE name IN ('notes', 'items', 'objects', 'object_chunks'))";
   sqlite3_stmt *statement = nullptr;
-  int code = sqlite3_prepare_v2(raw, checks, -1, &statement, nullptr);
-  int version = 0, headerRows = 0, tables = 0;
-  if (code == SQLITE_OK) {
-    code = sqlite3_step(statement);
-    if (code == SQLITE_ROW) {
-      version = sqlite3_column_int(statement, 0);
-      headerRows = sqlite3_column_int(statement, 1);
-      tables = sqlite3_column_int(statement, 2);
-      code = SQLITE_OK;
-    }
-  }
+  int code = sqlite3_prepare_v2(raw, kSchemaChecks, -1, &statement, nullptr);
+  SchemaFacts facts;
+  if (code == SQLITE_OK) code = readSchemaFacts(statement, &facts);
   sqlite3_finalize(statement);
   if (code != SQLITE_OK) {
     if (isRecoveryCode(code)) return ProbeVerdict::NeedsRecovery;
     fail(ERR_DAMAGED_DB);  // ours by its header, yet its schema cannot be read
   }
-  if (version > kSchemaVersion) fail(ERR_NEWER_FORMAT);
-  if (version < 1 || headerRows != 1 || tables != 4) fail(ERR_DAMAGED_DB);
+  judge(facts);
   if (opened != nullptr) std::swap(*opened, raw);  // the closer now closes nothing
   return ProbeVerdict::Database;
 }

@@ -86,11 +86,17 @@ STATUS statusOfSqlite(int sqliteCode) {
 int busyTimeoutMilliseconds() { return busyTimeout.load(); }
 void setBusyTimeoutMilliseconds(int milliseconds) { busyTimeout.store(milliseconds); }
 
-Connection::Connection(const std::string &path, Mode mode) : mode_(mode) {
+Connection::Connection(const std::string &path, Mode mode) : mode_(mode), path_(path) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
   int rc = SQLITE_OK;
+  bool queryOnly = false;
+  if (mode == Mode::Inspect) {
+    queryOnly = access(path.c_str(), W_OK) == 0 && access(directoryOf(path).c_str(), W_OK) == 0;
+    if (!queryOnly) mode = Mode::ReadOnly;
+  }
   switch (mode) {
     case Mode::ReadOnly: rc = openForReading(path, flags, &db_); break;
+    case Mode::Inspect: rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_READWRITE, nullptr); break;
     case Mode::ReadWrite: rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_READWRITE, nullptr); break;
     case Mode::Create:
       rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -104,10 +110,25 @@ Connection::Connection(const std::string &path, Mode mode) : mode_(mode) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busyTimeoutMilliseconds());
+  if (queryOnly) {
+    // Set before the file is first read; reads nothing itself.
+    rc = sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      fail(statusOfSqlite(rc));
+    }
+  }
+}
+
+void Connection::closeWithoutWriting() noexcept {
+  if (db_ == nullptr || sqlite3_total_changes(db_) > 0) return;
+  if (sizeOf(path_ + "-wal") > 0) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 Connection::~Connection() {
   for (auto &entry : statements_) sqlite3_finalize(entry.second);
+  if (mode_ == Mode::Inspect) closeWithoutWriting();
   // A connection that wrote folds the write-ahead log into the file before
   // it closes, also when other connections (of this process or another) keep
   // the file open and so keep SQLite's close from doing it: the .nsf file

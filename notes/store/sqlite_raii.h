@@ -46,10 +46,20 @@ int openForReading(const std::string &path, int flags, sqlite3 **db);
 
 class Connection {
  public:
-  enum class Mode { ReadOnly, ReadWrite, Create };
+  enum class Mode {
+    ReadOnly,
+    ReadWrite,
+    Create,
+    // Reads only, as ReadOnly (readOnly() is true, every write statement
+    // fails), but opened for writing where the file and its directory may be
+    // written: the last connection of a file to close then removes the log
+    // files SQLite made beside it, which a read-only one cannot. Its close
+    // never moves a log holding changes into the file.
+    Inspect
+  };
 
   // Opens path; throws StoreError (ERR_NOT_NSF, ERR_DB_IO, ERR_ACCESS_DENIED...).
-  // ReadOnly never writes to the file (nor creates it).
+  // ReadOnly and Inspect never write to the file (nor create it).
   Connection(const std::string &path, Mode mode);
   // Takes over an open handle (closed by the connection from now on).
   struct Adopt {};
@@ -59,7 +69,12 @@ class Connection {
   Connection &operator=(const Connection &) = delete;
 
   sqlite3 *raw() const { return db_; }
-  bool readOnly() const { return mode_ == Mode::ReadOnly; }
+  bool readOnly() const { return mode_ == Mode::ReadOnly || mode_ == Mode::Inspect; }
+  // Before a close that must not write to the file: a log beside it that
+  // holds changes (a crashed writer's) is left for a writer to replay instead
+  // of being moved into the file; with no such log the close only removes
+  // the log files it made.
+  void closeWithoutWriting() noexcept;
 
   // Runs one or more statements without results; throws on failure.
   void exec(const char *sql);
@@ -71,6 +86,7 @@ class Connection {
  private:
   sqlite3 *db_ = nullptr;
   Mode mode_;
+  std::string path_;
   std::unordered_map<const char *, sqlite3_stmt *> statements_;
 };
 

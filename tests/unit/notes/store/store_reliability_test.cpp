@@ -106,6 +106,23 @@ std::string otherSqliteFile(const std::string &file) {
   return DataDirectoryTest::readFile(file);
 }
 
+// A file of SQLite's WAL mode as a writer killed after its last commit leaves
+// it: the file, and its log (returned in *log) holding changes not yet in it.
+// setup runs first and is in the file; change is only in the log.
+std::string withCrashedWritersLog(const std::string &file, const char *setup, const char *change, std::string *log) {
+  sqlite3 *db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, change, nullptr, nullptr, nullptr);
+  const std::string bytes = DataDirectoryTest::readFile(file);
+  *log = DataDirectoryTest::readFile(file + "-wal");
+  EXPECT_GT(log->size(), 0u);
+  sqlite3_close(db);
+  return bytes;
+}
+
 std::string newerFormat(const std::string &file, const std::string &bytes) {
   DataDirectoryTest::writeFile(file, bytes);
   sqlite3 *db = nullptr;
@@ -125,10 +142,17 @@ TEST_F(StoreReliabilityTest, ForeignTruncatedAndDamagedFilesGiveStatusesAndStayA
   for (size_t i = 4096; i < pagesGarbled.size(); ++i) pagesGarbled[i] = static_cast<char>(random());
   std::string schemaGarbled = good;
   for (size_t i = 100; i < 4096; ++i) schemaGarbled[i] = static_cast<char>(random());
+  std::string foreignLog, newerLog;
+  const std::string foreignWal = withCrashedWritersLog(path("other-wal.db"), "CREATE TABLE t(x); INSERT INTO t VALUES (1)",
+                                                       "INSERT INTO t VALUES (2)", &foreignLog);
+  writeFile(path("newer-wal.tmp"), good);
+  const std::string newerWal = withCrashedWritersLog(path("newer-wal.tmp"), "SELECT 1",
+                                                     "UPDATE schema_version SET version = 99", &newerLog);
   struct Case {
     const char *what;
     std::string bytes;
     STATUS expected;
+    std::string log = "";  // a crashed writer's log beside the file
   };
   const Case cases[] = {
       {"empty file", "", ERR_NOT_NSF},
@@ -141,11 +165,14 @@ TEST_F(StoreReliabilityTest, ForeignTruncatedAndDamagedFilesGiveStatusesAndStayA
       {"pages garbled", pagesGarbled, ERR_DAMAGED_DB},
       {"schema garbled", schemaGarbled, ERR_DAMAGED_DB},
       {"newer format", newerFormat(path("newer.tmp"), good), ERR_NEWER_FORMAT},
+      {"another program's SQLite file with a crashed writer's log", foreignWal, ERR_NOT_NSF, foreignLog},
+      {"newer format in a crashed writer's log", newerWal, ERR_NEWER_FORMAT, newerLog},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = path("case.nsf");
     writeFile(file, c.bytes);
+    if (!c.log.empty()) writeFile(file + "-wal", c.log);
     DBHANDLE db = 0;
     EXPECT_EQ(NSFDbOpen("case.nsf", &db), c.expected);
     EXPECT_EQ(db, 0);
@@ -174,8 +201,20 @@ TEST_F(StoreReliabilityTest, ForeignTruncatedAndDamagedFilesGiveStatusesAndStayA
     EXPECT_EQ(matches, 2);  // good.nsf and case.nsf
     NSFDbClose(dir);
     EXPECT_TRUE(readFile(file) == c.bytes) << "the file was changed";
+    if (c.log.empty()) {
+      // Nothing made beside it is left behind either.
+      EXPECT_FALSE(exists(file + "-wal"));
+      EXPECT_FALSE(exists(file + "-shm"));
+    } else {
+      EXPECT_TRUE(readFile(file + "-wal") == c.log) << "the log was changed";
+      unlink((file + "-wal").c_str());
+      unlink((file + "-shm").c_str());
+    }
   }
   EXPECT_EQ(readFile(path("good.nsf")), good);
+  // The look at good.nsf of every search left no log files beside it.
+  EXPECT_FALSE(exists(path("good.nsf-wal")));
+  EXPECT_FALSE(exists(path("good.nsf-shm")));
 }
 
 TEST_F(StoreReliabilityTest, DamageFoundLaterStopsEveryChange) {
