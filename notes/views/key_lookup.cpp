@@ -184,15 +184,17 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
                                                                  : std::string());
   PrefixScan scan(connection, design.noteId, matchPrefix(design, keys, findFlags));
   bool keeping = keepUpTo > 0;
-  while (std::optional<EntryRow> row = scan.next()) {
-    if (keeping && matches.count > 0) {
-      if (matches.following.size() < keepUpTo) {
-        matches.following.push_back(*row);
-      } else {
-        keeping = false;
-        matches.following.clear();
-      }
+  // Keeps a row of the scan from the first match on (moved: it is read no more).
+  const auto keep = [&](EntryRow &row) {
+    if (!keeping || matches.count == 0) return;
+    if (matches.following.size() < keepUpTo) {
+      matches.following.push_back(std::move(row));
+    } else {
+      keeping = false;
+      matches.following.clear();
     }
+  };
+  while (std::optional<EntryRow> row = scan.next()) {
     const std::vector<ColumnValue> columns = columnValues(row->columns);
     if (columns.size() != design.columns.size()) store::fail(ERR_DAMAGED_DB);
     bool all = true;
@@ -203,11 +205,8 @@ KeyMatches findByKey(store::Connection &connection, const ViewDesign &design, co
       const Element value = elementOf(search::valueOfItem(column.type, column.data), 0);
       all = elementMatches(*keys[j].element, foldedKeys[j], value, findFlags);
     }
-    if (!all) continue;
-    if (matches.count++ == 0) {
-      if (keeping) matches.following.push_back(*row);
-      matches.first = std::move(row);
-    }
+    if (all && matches.count++ == 0) matches.first = *row;
+    keep(*row);
   }
   return matches;
 }
