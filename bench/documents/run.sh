@@ -6,7 +6,9 @@
 # variable requests, counted by bench/relay's pool counter).
 # Usage: bench/documents/run.sh [BUILD_DIR] [DOCUMENTS]   Goal: ratio at most 1.5.
 # BENCH_STAGE=DIR runs against an install already in DIR instead of the
-# build's stage (to compare two builds in one run).
+# build's stage (to compare two builds in one run). Then the worker half
+# (doc_worker_bench: the same calls in-process over an in-memory pool, the
+# package and the runtime without the relay and REXX) of BUILD_DIR.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 count=${2:-2000}
@@ -38,3 +40,5 @@ awk -v c="$chain" -v b="$baseline" -v n="$count" -v p="$pool" 'BEGIN {
   printf "round trips per call: %8.1f (variable requests: %d in %d calls)\n", (calls + p) / calls, p, calls;
   printf "ratio (time): %.2f (goal: at most 1.5) %s\n", b / c, (b / c <= 1.5 ? "goal met" : "goal missed");
 }'
+rm -rf "$data"/*
+(cd "$data" && NOTES_DATA="$data" HOME="$data" "$build/bench/doc_worker_bench" "$count")

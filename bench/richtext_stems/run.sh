@@ -5,12 +5,14 @@
 # in-process by richtext_stem_requests over the same requests). Baseline in
 # the same run: a REXX loop that only sets the same stem's variables.
 # Usage: bench/richtext_stems/run.sh [BUILD_DIR] [PARAGRAPHS]
+# BENCH_STAGE=DIR runs the REXX side against an install already in DIR instead
+# of the build's stage (to compare two builds in one run).
 set -eu
 build=$(cd "${1:-build}" && pwd)
 paragraphs=${2:-10000}
 here=$(cd "$(dirname "$0")" && pwd)
-stage="$build/stage"
-cmake --install "$build" --prefix "$stage" >/dev/null
+stage=${BENCH_STAGE:-"$build/stage"}
+[ -n "${BENCH_STAGE:-}" ] || cmake --install "$build" --prefix "$stage" >/dev/null
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 chain=$(cd "$data" && NOTES_DATA="$data" HOME="$data" LD_LIBRARY_PATH="$stage/lib" PATH="$stage/bin:$PATH" \

@@ -6,7 +6,8 @@
 // request of fetches together (at most 256 names; a fetch of a name asked
 // ahead then costs none), and one per batch of sets (sets wait for the next
 // fetch or the end of the call, a batch holds at most 1 MiB, a value over
-// 64 KiB travels alone; a set forgets what was fetched ahead), as
+// 64 KiB travels alone, the sets held at the end travel with the call's
+// answer; a set forgets what was fetched ahead), as
 // package/relay/worker_side.cpp sends them. Prints: requests and round trips of each call.
 #include <cctype>
 #include <cstdio>
@@ -64,8 +65,11 @@ class CountingPool : public talvorin::VariablePoolLink {
     }
   }
   void endCall() override { ahead.clear(); }
+  // Only the end of a call flushes here (publishLastError): the sets still
+  // held then travel with the call's answer, no round trip of their own.
   talvorin::PoolOutcome flushSets(std::string *) override {
-    closeBatch();
+    held = false;
+    pending = 0;
     return {};
   }
   void reset() { sets = fetches = roundTrips = 0; }
