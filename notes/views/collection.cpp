@@ -50,8 +50,12 @@ void appendEntryBytes(std::string &out, const EntryRow &row, DWORD mask) {
 }
 
 void remember(OpenCollection &collection, const EntryRow &row) {
+  if (const auto known = collection.places.find(row.entry); known != collection.places.end()) {
+    known->second = RememberedPlace{row.sortKey, row.level};
+    return;
+  }
   if (collection.places.size() >= kMaxRememberedPlaces) collection.places.erase(collection.places.begin());
-  collection.places[row.entry] = RememberedPlace{row.sortKey, row.level};
+  collection.places.emplace(row.entry, RememberedPlace{row.sortKey, row.level});
 }
 
 COLLECTIONPOSITION positionOf(const EntryRow &row) { return COLLECTIONPOSITION{row.entry, row.level, 0}; }
