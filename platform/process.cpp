@@ -4,9 +4,13 @@
 // for sleep.
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,10 +80,74 @@ ApiRet findProgram(const std::string &name, const std::vector<std::string> &extr
   return ERROR_FILE_NOT_FOUND;
 }
 
+namespace {
+
+// A child sharing our file-system context: clone with CLONE_FS (which holds
+// across exec), otherwise as fork; only async-signal-safe calls in the child.
+// An exec that fails sends its errno through a close-on-exec pipe, so the
+// start fails as posix_spawn's would.
+ApiRet startSharingFileSystem(const std::string &path, char *const *argv, bool ownGroup, pid_t *child) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return fromErrno(errno);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);  // no handler of ours runs in the child
+  const long pid = syscall(SYS_clone, CLONE_FS | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    close(report[0]);
+    int error = 0;
+    if (ownGroup && setpgid(0, 0) != 0) error = errno;
+    if (error == 0) {
+      // As posix_spawn: what has a handler of ours gets its default action
+      // before signals are let through (exec would reset it only afterwards).
+      for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) != 0) continue;
+        if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL) continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigaction(signal, &action, nullptr);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execve(path.c_str(), argv, environ);
+      error = errno;
+    }
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  const int cloneError = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return fromErrno(cloneError);
+  }
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0 && errno == EINTR) {
+    }
+    return fromErrno(error);
+  }
+  *child = static_cast<pid_t>(pid);
+  return NO_ERROR;
+}
+
+}  // namespace
+
 ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child,
-                         ProcessGroup group) {
+                         ProcessGroup group, FileSystemContext context) {
   if (args.empty()) return ERROR_INVALID_PARAMETER;
   std::vector<char *> argv = argumentVector(args);
+  if (context == FileSystemContext::shared)
+    return startSharingFileSystem(path, argv.data(), group == ProcessGroup::own, child);
   posix_spawnattr_t attributes;
   if (int rc = posix_spawnattr_init(&attributes)) return fromErrno(rc);
   sigset_t none;

@@ -30,12 +30,21 @@ ApiRet findProgram(const std::string &name, const std::vector<std::string> &extr
 // signals sent to the starter's group do not reach it.
 enum class ProcessGroup { inherit, own };
 
+// Whether a started program gets a copy of the starter's file-system context
+// (current directory, root, umask), or shares it for its whole life: then a
+// change of directory in either process is the other's at once (so the
+// child must never change its directory or umask unless it means to change
+// the starter's too).
+enum class FileSystemContext { copied, shared };
+
 // Starts the program file (a full path) with args (args[0] is the name the
 // program sees), inheriting environment and standard streams. The child gets
 // no other descriptor of ours and no blocked signals; signals we ignore stay
-// ignored, every other one has its default action.
+// ignored, every other one has its default action. A program that cannot be
+// run answers the failure of its start (as the status of its errno).
 ApiRet startProgramAsync(const std::string &path, const std::vector<std::string> &args, pid_t *child,
-                         ProcessGroup group = ProcessGroup::inherit);
+                         ProcessGroup group = ProcessGroup::inherit,
+                         FileSystemContext context = FileSystemContext::copied);
 // Starts it and waits for its end; *exitCode gets its exit code (128 + signal
 // number when a signal ended it).
 ApiRet startProgramSync(const std::string &path, const std::vector<std::string> &args, int *exitCode);

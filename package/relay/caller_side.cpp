@@ -41,9 +41,8 @@ struct CallerRelay {
   std::string workerProgram;
   std::vector<std::string> workerArguments;
   pid_t workerPid = 0;
-  // The directory and environment the worker has now (taken at its start or
-  // sent since), so that only changes travel.
-  std::string workerDirectory;
+  // The environment the worker has now (taken at its start or sent since),
+  // so that only changes travel. Its directory is ours: it shares it.
   std::vector<std::string> workerEnvironment;
   RequestBlock *block() { return static_cast<RequestBlock *>(blockMemory.data()); }
 };
@@ -96,19 +95,6 @@ void callerExitRoutine() {
   r.blockMemory.close();
 }
 
-// The current directory; empty when it cannot be had (removed, unreachable):
-// the worker then keeps the one it has.
-std::string currentDirectory() {
-  char path[4096];
-  if (getcwd(path, sizeof path) != nullptr) return path;
-  std::vector<char> buffer(sizeof path);
-  while (errno == ERANGE && buffer.size() < (1u << 20)) {
-    buffer.resize(buffer.size() * 2);
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-  }
-  return {};
-}
-
 bool environmentIs(const std::vector<std::string> &known) {
   size_t i = 0;
   for (char **entry = environ; *entry != nullptr; ++entry, ++i)
@@ -142,29 +128,21 @@ uint32_t awaitDone(RequestBlock *b) {
   }
 }
 
-// Relative paths and the environment (TZ, ...) mean in the worker what they
-// mean in the REXX program: before a call, the directory and the environment
-// go to the worker when the program changed them since the worker took them.
+// The environment (TZ, ...) means in the worker what it means in the REXX
+// program: before a call, it goes to the worker when the program changed it
+// since the worker took it. Relative paths need nothing: the worker shares
+// this process's current directory (it is started so), so a change of
+// directory is the worker's at once, with no system call per call to look.
 uint32_t sendContextIfChanged() {
   CallerRelay &r = relay();
-  std::string directory = currentDirectory();
-  const bool newDirectory = !directory.empty() && directory != r.workerDirectory;
-  const bool newEnvironment = !environmentIs(r.workerEnvironment);
-  if (!newDirectory && !newEnvironment) return 0;
-  std::vector<std::string> environment;
+  if (environmentIs(r.workerEnvironment)) return 0;
+  std::vector<std::string> environment = currentEnvironment();
   std::string block;
-  appendWord(&block, (newDirectory ? kContextDirectory : 0) | (newEnvironment ? kContextEnvironment : 0));
-  if (newDirectory) {
-    appendWord(&block, static_cast<uint32_t>(directory.size()));
-    block += directory;
-  }
-  if (newEnvironment) {
-    environment = currentEnvironment();
-    appendWord(&block, static_cast<uint32_t>(environment.size()));
-    for (const std::string &entry : environment) {
-      appendWord(&block, static_cast<uint32_t>(entry.size()));
-      block += entry;
-    }
+  appendWord(&block, kContextEnvironment);
+  appendWord(&block, static_cast<uint32_t>(environment.size()));
+  for (const std::string &entry : environment) {
+    appendWord(&block, static_cast<uint32_t>(entry.size()));
+    block += entry;
   }
   RequestBlock *b = r.block();
   uint32_t id = 0;
@@ -184,8 +162,7 @@ uint32_t sendContextIfChanged() {
   rc = r.getSetSem.post();
   if (!isPostedOrResetAnswer(rc)) return fail(62, "Unable to clear GET_SET semaphore rc=%u\n", rc);
   if (uint32_t code = awaitDone(b)) return code;
-  if (newDirectory) r.workerDirectory = std::move(directory);
-  if (newEnvironment) r.workerEnvironment = std::move(environment);
+  r.workerEnvironment = std::move(environment);
   return 0;
 }
 
@@ -266,11 +243,12 @@ uint32_t startWorker() {
   // The worker leads a process group of its own: the terminal's Ctrl-C and
   // hang-up, and signals to the REXX program's job, reach only the REXX
   // program (which gets its HALT condition); the worker finishes the call and
-  // keeps the session, and ends by itself once the REXX program is gone.
+  // keeps the session, and ends by itself once the REXX program is gone. It
+  // shares this process's current directory (and umask) for its whole life.
   if (rc == platform::NO_ERROR) {
-    r.workerDirectory = currentDirectory();  // what the worker starts with
-    r.workerEnvironment = currentEnvironment();
-    rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid, platform::ProcessGroup::own);
+    r.workerEnvironment = currentEnvironment();  // what the worker starts with
+    rc = platform::startProgramAsync(path, r.workerArguments, &r.workerPid, platform::ProcessGroup::own,
+                                     platform::FileSystemContext::shared);
   }
   if (rc != platform::NO_ERROR) {
     std::printf("Unable to start child process %s, rc=%u\n", r.workerProgram.c_str(), static_cast<unsigned>(rc));

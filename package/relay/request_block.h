@@ -14,13 +14,13 @@ namespace talvorin::relay {
 inline constexpr uint32_t kStateCallPosted = 0;
 inline constexpr uint32_t kStateCallDone = 1;
 inline constexpr uint32_t kStateStop = 60;
-// The caller's current directory and environment (this relay's own state): it
-// posts them before a call whenever they changed since the worker last took
-// them. Argument slot 0 names a transfer block: [flags u32] (1 directory,
-// 2 environment), then with flag 1 [length u32][directory], then with flag 2
-// [count u32] and count times [length u32][NAME=value]. The worker takes them
-// over (chdir; its whole environment replaced, then tzset), frees the block
-// and answers block state 1.
+// The caller's environment (this relay's own state): it posts it before a
+// call whenever it changed since the worker last took it. Argument slot 0
+// names a transfer block: [flags u32] (1 directory, 2 environment), then with
+// flag 1 [length u32][directory], then with flag 2 [count u32] and count times
+// [length u32][NAME=value]. The worker takes them over (chdir; its whole
+// environment replaced, then tzset), frees the block and answers block state
+// 1. The caller sends flag 2 only: the worker shares its current directory.
 inline constexpr uint32_t kStateContextPosted = 2;
 // The call is done and its answer carries sets (this relay's own state):
 // bytes 16 to 45 hold a batch of sets (code kRequestSetBatch, as within a

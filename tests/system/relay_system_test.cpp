@@ -196,6 +196,33 @@ TEST_P(RexxKilledDuringBatch, WorkerEndsAndLeavesNoObjects) {
 INSTANTIATE_TEST_SUITE_P(Relay, RexxKilledDuringBatch, ::testing::ValuesIn(kBatchFaults),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The worker shares the program's current directory: a change of directory
+// is the worker's at once, before any call.
+TEST(Relay, TheWorkerSharesTheProgramsCurrentDirectory) {
+  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\n"
+                           "address system 'mkdir sub'\n"
+                           "call directory 'sub'\n"
+                           "say directory()\n"
+                           "parse pull .\n"
+                           "say zephlink('NOTESTERM')\n"),
+                   stageEnvironment());
+  std::string line;
+  ASSERT_TRUE(rexx.readLine(&line));
+  ASSERT_EQ(line, "0");
+  std::string directory;
+  ASSERT_TRUE(rexx.readLine(&directory));
+  const pid_t worker = onlyChild(rexx.pid());
+  ASSERT_GT(worker, 0);
+  char target[4096];
+  const ssize_t length = readlink(("/proc/" + std::to_string(worker) + "/cwd").c_str(), target, sizeof target - 1);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(std::string(target, static_cast<size_t>(length)), directory);
+  rexx.writeLine("go");
+  ASSERT_TRUE(rexx.readLine(&line));
+  EXPECT_EQ(line, "0");
+  EXPECT_EQ(rexx.wait(), 0);
+}
+
 TEST(Relay, KilledRexxProgramLeavesNoWorkerAndNoObjects) {
   RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\n"), stageEnvironment());
   std::string line;

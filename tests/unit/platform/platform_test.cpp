@@ -271,6 +271,33 @@ TEST(Process, FindsProgramsOnPathThenInExtraDirectories) {
   rmdir(directory);
 }
 
+// A child that shares the file-system context moves its starter when it
+// changes directory (and the starter moves it); a child with a copy does not.
+// A program that cannot be run fails the start in both ways alike.
+TEST(Process, ChildSharesOrCopiesTheCurrentDirectory) {
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+  const std::string home = buffer;
+  char directory[] = "/tmp/platform-fs.XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  for (const FileSystemContext context : {FileSystemContext::copied, FileSystemContext::shared}) {
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    pid_t child = 0;
+    ASSERT_EQ(startProgramAsync("/bin/sh", {"sh", "-c", std::string("cd ") + directory}, &child,
+                                ProcessGroup::own, context),
+              NO_ERROR);
+    int exitCode = -1;
+    while (!childHasEnded(child, &exitCode)) sleepMilliseconds(1);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(buffer, context == FileSystemContext::shared ? std::string(directory) : home);
+    EXPECT_EQ(startProgramAsync("/etc/passwd", {"passwd"}, &child, ProcessGroup::own, context),
+              ERROR_ACCESS_DENIED);
+  }
+  ASSERT_EQ(chdir(home.c_str()), 0);
+  rmdir(directory);
+}
+
 TEST(Process, ExitRoutinesRunOnceInOrderAtExit) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
