@@ -54,8 +54,16 @@ void remember(OpenCollection &collection, const EntryRow &row) {
     known->second = RememberedPlace{row.sortKey, row.level};
     return;
   }
-  if (collection.places.size() >= kMaxRememberedPlaces) collection.places.erase(collection.places.begin());
-  collection.places.emplace(row.entry, RememberedPlace{row.sortKey, row.level});
+  if (collection.places.size() < kMaxRememberedPlaces) {
+    collection.places.emplace(row.entry, RememberedPlace{row.sortKey, row.level});
+    return;
+  }
+  // Full: the oldest place's node takes the new one (no allocation).
+  auto node = collection.places.extract(collection.places.begin());
+  node.key() = row.entry;
+  node.mapped().key.assign(row.sortKey);
+  node.mapped().level = row.level;
+  collection.places.insert(std::move(node));
 }
 
 COLLECTIONPOSITION positionOf(const EntryRow &row) { return COLLECTIONPOSITION{row.entry, row.level, 0}; }
