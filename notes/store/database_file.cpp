@@ -138,8 +138,16 @@ constexpr const char *kSelectHeader =
     "SELECT db_class, info, replica_id, db_id, repl_flags, cutoff_interval, cutoff, data_modified, "
     "nondata_modified, last_change, next_noteid, next_objectid FROM dbheader WHERE id = 1";
 
-DatabaseHeader readHeaderRow(Connection &connection, NOTEID *nextNoteId = nullptr, DWORD *nextObjectId = nullptr) {
-  Query query(connection, kSelectHeader);
+// The header row with the format version, read by one statement (one
+// snapshot, with no transaction of its own to begin and end).
+constexpr const char *kSelectHeaderAndVersion =
+    "SELECT db_class, info, replica_id, db_id, repl_flags, cutoff_interval, cutoff, data_modified, "
+    "nondata_modified, last_change, next_noteid, next_objectid, (SELECT version FROM schema_version) "
+    "FROM dbheader WHERE id = 1";
+
+DatabaseHeader readHeaderRow(Connection &connection, NOTEID *nextNoteId = nullptr, DWORD *nextObjectId = nullptr,
+                             bool withVersion = false) {
+  Query query(connection, withVersion ? kSelectHeaderAndVersion : kSelectHeader);
   if (!query.step()) fail(ERR_DAMAGED_DB);
   DatabaseHeader header;
   header.dbClass = static_cast<WORD>(query.integer(0));
@@ -154,6 +162,7 @@ DatabaseHeader readHeaderRow(Connection &connection, NOTEID *nextNoteId = nullpt
   header.lastChange = query.integer(9);
   if (nextNoteId) *nextNoteId = static_cast<NOTEID>(query.integer(10));
   if (nextObjectId) *nextObjectId = static_cast<DWORD>(query.integer(11));
+  if (withVersion) header.schemaVersion = static_cast<int>(query.integer(12));
   return header;
 }
 
@@ -381,8 +390,7 @@ DatabaseFile::DatabaseFile(const std::string &absolutePath, WORD options) : path
       migrate(*connection_, schemaVersionOf(*connection_));
       transaction.commit();
     }
-    opened_ = readHeaderRow(*connection_);
-    opened_.schemaVersion = kSchemaVersion;
+    opened_ = readHeaderRow(*connection_, nullptr, nullptr, true);
     if (options & DBOPEN_FORCE_FIXUP) {
       Query query(*connection_, "PRAGMA quick_check(1)");
       if (!query.step() || query.blob(0) != "ok") fail(ERR_DAMAGED_DB);
@@ -397,9 +405,8 @@ DatabaseFile::DatabaseFile(const std::string &absolutePath, ReadOnlyTag) : path_
   checkFileHeader(absolutePath);
   connection_ = std::make_unique<Connection>(absolutePath, Connection::Mode::Inspect);
   try {
-    const int version = checkOpenedFile(*connection_);
-    opened_ = readHeaderRow(*connection_);
-    opened_.schemaVersion = version;
+    checkOpenedFile(*connection_);
+    opened_ = readHeaderRow(*connection_, nullptr, nullptr, true);
   } catch (...) {
     abandonConnection();
     throw;
@@ -435,11 +442,7 @@ int64_t DatabaseFile::nextChangeKey(int64_t lastChange, const TIMEDATE &now) {
 
 DatabaseHeader DatabaseFile::header() {
   try {
-    Transaction transaction(*connection_, Transaction::Kind::Read);
-    DatabaseHeader header = readHeaderRow(*connection_);
-    header.schemaVersion = schemaVersionOf(*connection_);
-    transaction.commit();
-    return header;
+    return readHeaderRow(*connection_, nullptr, nullptr, true);
   } catch (const StoreError &error) {
     noteDamage(error);
     throw;
@@ -482,12 +485,18 @@ void DatabaseFile::setReplicaInfo(const DBREPLICAINFO &replica) {
 }
 
 SpaceUsage DatabaseFile::spaceUsage() {
-  Query pages(*connection_, "SELECT page_count, freelist_count, page_size FROM pragma_page_count(), "
-                            "pragma_freelist_count(), pragma_page_size()");
-  if (!pages.step()) fail(ERR_DAMAGED_DB);
-  const uint64_t count = static_cast<uint64_t>(pages.integer(0));
-  const uint64_t freeCount = static_cast<uint64_t>(pages.integer(1));
-  const uint64_t size = static_cast<uint64_t>(pages.integer(2));
+  // Plain pragmas in one snapshot: the table-valued forms cost several times
+  // as much to prepare, once on every connection.
+  Transaction transaction(*connection_, Transaction::Kind::Read);
+  auto figure = [&](const char *sql) {
+    Query query(*connection_, sql);
+    if (!query.step()) fail(ERR_DAMAGED_DB);
+    return static_cast<uint64_t>(query.integer(0));
+  };
+  const uint64_t count = figure("PRAGMA page_count");
+  const uint64_t freeCount = figure("PRAGMA freelist_count");
+  const uint64_t size = figure("PRAGMA page_size");
+  transaction.commit();
   return SpaceUsage{(count - std::min(count, freeCount)) * size, freeCount * size};
 }
 
