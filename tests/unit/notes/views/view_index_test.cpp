@@ -254,6 +254,36 @@ TEST_F(ViewIndexTest, APositionWhoseEntryWentReadsOnFromWhereItWas) {
   NIFCloseCollection(collection);
 }
 
+TEST_F(ViewIndexTest, PlacesHandedOutBeyondTheirLimitStillReadOnFromWhereTheEntryWas) {
+  // More positions than a collection remembers places for (4,096): the
+  // places of the oldest entries go, the newest are kept whole.
+  char name[16];
+  for (int i = 0; i < 4100; ++i) {
+    std::snprintf(name, sizeof name, "n%04d", i);
+    ids_[name] = add(name, "East");
+  }
+  const HCOLLECTION collection = open();
+  COLLECTIONPOSITION position{};
+  for (int i = 0; i < 4100; ++i) {
+    if (i == 2050) continue;
+    std::snprintf(name, sizeof name, "n%04d", i);
+    ASSERT_EQ(NIFFindByName(collection, name, 0, &position, nullptr), NOERROR) << name;
+  }
+  ASSERT_EQ(NIFFindByName(collection, "n2050", 0, &position, nullptr), NOERROR);
+  ASSERT_EQ(change(db_, ids_["n2050"], {text("Name", "zulu")}), NOERROR);
+  ASSERT_EQ(NIFUpdateCollection(collection), NOERROR);
+  DHANDLE buffer = NULLHANDLE;
+  DWORD returned = 0;
+  ASSERT_EQ(NIFReadEntries(collection, &position, NAVIGATE_CURRENT, 0, NAVIGATE_NEXT, 2, kAllMask, &buffer, nullptr,
+                           nullptr, &returned, nullptr),
+            NOERROR);
+  const std::vector<Entry> got = decode(buffer, returned);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].columns[0], "n2051");
+  EXPECT_EQ(got[1].columns[0], "n2052");
+  NIFCloseCollection(collection);
+}
+
 TEST_F(ViewIndexTest, BadHandlesAndArgumentsAreRefused) {
   const HCOLLECTION collection = open();
   COLLECTIONPOSITION position{};
