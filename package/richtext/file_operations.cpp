@@ -50,12 +50,22 @@ int32_t chooseFilter(int16_t argc, RXSTRING *argv, const std::string &file, Filt
 
 bool holdsNul(const std::string &text) { return text.find('\0') != std::string::npos; }
 
-// The mode new output files get: what the process's umask allows of 0666.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The process's umask, read without changing it: the worker shares its umask
+// with the REXX process, whose other threads must never see it at 0, not even
+// for an instant. Where the kernel does not tell it, the usual 022.
+mode_t currentUmask() {
+  std::unique_ptr<FILE, int (*)(FILE *)> status(fopen("/proc/self/status", "re"), fclose);
+  if (status) {
+    char line[256];
+    unsigned mask = 0;
+    while (fgets(line, sizeof line, status.get()) != nullptr)
+      if (sscanf(line, "Umask: %o", &mask) == 1) return static_cast<mode_t>(mask & 0777);
+  }
+  return 022;
 }
+
+// The mode new output files get: what the process's umask allows of 0666.
+mode_t newFileMode() { return 0666 & ~currentUmask(); }
 
 }  // namespace
 
