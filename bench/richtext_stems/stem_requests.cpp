@@ -3,7 +3,8 @@
 // this process (dispatchCall, as the worker runs them) over an in-memory pool
 // whose link counts the round trips the relay would make for the same
 // requests: one for the call, one per fetch not answered ahead, one per
-// request of fetches together (at most 256 names; a fetch of a name asked
+// request of fetches together (at most 64 KiB of names, 4 bytes each besides
+// its own; a fetch of a name asked
 // ahead then costs none), and one per batch of sets (sets wait for the next
 // fetch or the end of the call, a batch holds at most 1 MiB, a value over
 // 64 KiB travels alone, the sets held at the end travel with the call's
@@ -58,10 +59,16 @@ class CountingPool : public talvorin::VariablePoolLink {
   }
   void prefetchVariables(const std::vector<std::string> &names) override {
     closeBatch();
-    size_t asked = 0;
+    size_t bytes = 0;
+    bool open = false;
     for (const std::string &name : names) {
       if (!ahead.insert(name).second) continue;
-      if (asked++ % kMaxFetchedAhead == 0) ++roundTrips;
+      if (!open || bytes + 4 + name.size() > kFetchRequestBytes) {
+        ++roundTrips;
+        open = true;
+        bytes = 0;
+      }
+      bytes += 4 + name.size();
     }
   }
   void endCall() override { ahead.clear(); }
@@ -80,7 +87,7 @@ class CountingPool : public talvorin::VariablePoolLink {
  private:
   static constexpr size_t kBatchLimit = 1024 * 1024;
   static constexpr size_t kAloneLimit = 64 * 1024;
-  static constexpr size_t kMaxFetchedAhead = 256;
+  static constexpr size_t kFetchRequestBytes = 64 * 1024;
   void closeBatch() {
     if (held) ++roundTrips;
     held = false;

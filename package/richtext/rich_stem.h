@@ -95,7 +95,7 @@ class LNRichStem : public LNRich {
 
   // Stem2RichText reads its elements in groups of this many: the element
   // names in one relay request, then the tails their steps read in another.
-  static constexpr uint32_t kElementsFetchedAhead = 50;
+  static constexpr uint32_t kElementsFetchedAhead = 1000;
   // Fetches the names of elements first to first + count - 1 of stem into
   // *names (count entries; one that is not set, empty or failed stays empty,
   // as do all after the first one naming no element) and asks for their
