@@ -99,9 +99,8 @@ class DatabaseFile {
   // cannot be written opens read-only. A file refused (any throw) is left as
   // it was found, with no log file made by the open beside it. Throws.
   DatabaseFile(const std::string &absolutePath, WORD options);
-  // Opens for reading only, after the same checks; never writes to the file,
-  // and leaves beside it no log file the open made unless another connection
-  // still has the file open or a crashed writer's log is there. Throws.
+  // Opens for reading only, after the same checks; never writes to the file.
+  // A file refused is left as the other constructor leaves it. Throws.
   struct ReadOnlyTag {};
   DatabaseFile(const std::string &absolutePath, ReadOnlyTag);
   ~DatabaseFile();

@@ -122,13 +122,18 @@ Connection::Connection(const std::string &path, Mode mode) : mode_(mode), path_(
 }
 
 void Connection::closeWithoutWriting() noexcept {
+  refused_ = true;
   if (db_ == nullptr || sqlite3_total_changes(db_) > 0) return;
   if (sizeOf(path_ + "-wal") > 0) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 Connection::~Connection() {
   for (auto &entry : statements_) sqlite3_finalize(entry.second);
-  if (mode_ == Mode::Inspect) closeWithoutWriting();
+  // As a read-only connection's close: no checkpoint, the log files stay for
+  // the next connection (DatabaseFind's look before an open of the file
+  // spares that open making them anew).
+  if (mode_ == Mode::Inspect && !refused_ && db_ != nullptr)
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // A connection that wrote folds the write-ahead log into the file before
   // it closes, also when other connections (of this process or another) keep
   // the file open and so keep SQLite's close from doing it: the .nsf file

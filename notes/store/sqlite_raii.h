@@ -51,10 +51,11 @@ class Connection {
     ReadWrite,
     Create,
     // Reads only, as ReadOnly (readOnly() is true, every write statement
-    // fails), but opened for writing where the file and its directory may be
-    // written: the last connection of a file to close then removes the log
-    // files SQLite made beside it, which a read-only one cannot. Its close
-    // never moves a log holding changes into the file.
+    // fails, the close never moves a log into the file and leaves the log
+    // files beside it as they are), but opened for writing where the file and
+    // its directory may be written, so that after closeWithoutWriting the
+    // log files the open made are removed, which a read-only connection
+    // cannot do.
     Inspect
   };
 
@@ -70,10 +71,11 @@ class Connection {
 
   sqlite3 *raw() const { return db_; }
   bool readOnly() const { return mode_ == Mode::ReadOnly || mode_ == Mode::Inspect; }
-  // Before a close that must not write to the file: a log beside it that
-  // holds changes (a crashed writer's) is left for a writer to replay instead
-  // of being moved into the file; with no such log the close only removes
-  // the log files it made.
+  // Before the close of a connection to a file that was refused: the close
+  // must not write to it. A log beside it that holds changes (a crashed
+  // writer's) is left for a writer to replay instead of being moved into the
+  // file; with no such log the close of the last connection of the file
+  // removes the log files the open made (not on a ReadOnly connection).
   void closeWithoutWriting() noexcept;
 
   // Runs one or more statements without results; throws on failure.
@@ -87,6 +89,7 @@ class Connection {
   sqlite3 *db_ = nullptr;
   Mode mode_;
   std::string path_;
+  bool refused_ = false;
   std::unordered_map<const char *, sqlite3_stmt *> statements_;
 };
 

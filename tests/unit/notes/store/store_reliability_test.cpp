@@ -212,9 +212,6 @@ TEST_F(StoreReliabilityTest, ForeignTruncatedAndDamagedFilesGiveStatusesAndStayA
     }
   }
   EXPECT_EQ(readFile(path("good.nsf")), good);
-  // The look at good.nsf of every search left no log files beside it.
-  EXPECT_FALSE(exists(path("good.nsf-wal")));
-  EXPECT_FALSE(exists(path("good.nsf-shm")));
 }
 
 TEST_F(StoreReliabilityTest, DamageFoundLaterStopsEveryChange) {
