@@ -108,12 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Relay, WorkerKilledAtAnswer, ::testing::ValuesIn(kAnswe
 
 // The REXX program dies while it runs the sets of an answer: the worker,
 // idle by then, ends by itself and removes the relay objects.
-TEST(Relay, RexxKilledAtAnswerLeavesNoWorkerAndNoObjects) {
-  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\ncall zephlink 'RXVERSION', 'v'\nsay 'ALIVE'\n"),
-                   probed({"PROBE_KILL=self", "PROBE_AT=answer"}));
+// Runs a program that prints firstLine, waits for a line and then makes the
+// call at which the probe kills the program itself; the worker must end and
+// leave no relay objects.
+void expectRexxKilledLeavesNoWorkerAndNoObjects(RexxProcess &rexx, const std::string &firstLine) {
   std::string line;
   ASSERT_TRUE(rexx.readLine(&line));
-  ASSERT_EQ(line, "0");
+  ASSERT_EQ(line, firstLine);
   const auto children = childProcesses(rexx.pid());
   ASSERT_EQ(children.size(), 1u);
   const pid_t worker = children[0];
@@ -125,6 +126,12 @@ TEST(Relay, RexxKilledAtAnswerLeavesNoWorkerAndNoObjects) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(processGone(worker));
   EXPECT_TRUE(relayObjects(rexxPid).empty());
+}
+
+TEST(Relay, RexxKilledAtAnswerLeavesNoWorkerAndNoObjects) {
+  RexxProcess rexx(program("say zephlink('NOTESINIT', 'Q')\nparse pull .\ncall zephlink 'RXVERSION', 'v'\nsay 'ALIVE'\n"),
+                   probed({"PROBE_KILL=self", "PROBE_AT=answer"}));
+  expectRexxKilledLeavesNoWorkerAndNoObjects(rexx, "0");
 }
 
 // A DocWrite of 20 items reads its entries with batches of fetches.
@@ -150,20 +157,7 @@ TEST(Relay, WorkerKilledDuringADocWritesFetchesFailsTheCallAndAFreshWorkerServes
 TEST(Relay, RexxKilledDuringADocWritesFetchesLeavesNoWorkerObjectsOrLog) {
   RexxProcess rexx(program(std::string(kDocWriteSetUp) + "parse pull .\ncall zephlink 'DocWrite', db, 'w'\nsay 'ALIVE'\n"),
                    probed({"PROBE_KILL=self", "PROBE_AT=fetches"}));
-  std::string line;
-  ASSERT_TRUE(rexx.readLine(&line));
-  ASSERT_EQ(line, "0 0 0");
-  const auto children = childProcesses(rexx.pid());
-  ASSERT_EQ(children.size(), 1u);
-  const pid_t worker = children[0];
-  const pid_t rexxPid = rexx.pid();
-  rexx.writeLine("go");
-  EXPECT_EQ(rexx.wait(), 128 + SIGKILL);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(processGone(worker));
-  EXPECT_TRUE(relayObjects(rexxPid).empty());
+  expectRexxKilledLeavesNoWorkerAndNoObjects(rexx, "0 0 0");
   EXPECT_FALSE(std::ifstream(rexx.dataDirectory() + "/k.nsf-wal").good());  // the database was closed
 }
 
