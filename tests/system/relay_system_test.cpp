@@ -114,8 +114,7 @@ TEST(Relay, WorkerCrashDuringCallIsNoticed) {
 
 // Whether the process is stopped (by SIGSTOP): the state field of /proc/P/stat.
 bool processStopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = processStat(pid);
   const size_t end = text.rfind(')');
   return end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't');
 }

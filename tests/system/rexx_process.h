@@ -61,6 +61,9 @@ class RexxProcess {
 std::vector<pid_t> childProcesses(pid_t parent);
 // Whether the process is gone (no such process, or a zombie).
 bool processGone(pid_t pid);
+// The text of /proc/PID/stat; empty when the process is gone (also when it
+// ends while the file is read).
+std::string processStat(pid_t pid);
 // Names in /dev/shm that belong to the relay of a REXX process.
 std::vector<std::string> relayObjects(pid_t rexxPid);
 
