@@ -1,8 +1,8 @@
 // The notes a database search goes through, a page at a time, with only the
 // items the search needs of them: those its compiled formula reads and, when
-// summaries are delivered, those flagged ITEM_SUMMARY. Reads the store's
-// tables on the file's own connection; selection and delivery are the
-// caller's (the note search of NSFSearch).
+// summaries are delivered, those flagged ITEM_SUMMARY, read by the store's
+// page read; selection and delivery are the caller's (the note search of
+// NSFSearch).
 #pragma once
 
 #include <string>
@@ -13,11 +13,9 @@
 
 namespace notesrt::search {
 
-// Which items of a note are read.
-struct ItemChoice {
-  bool everything = true;          // all items, in their order
-  std::vector<std::string> names;  // else these (any letter case) ...
-  bool summary = false;            // ... and the items flagged ITEM_SUMMARY
+// Which items of a note are read: every one, else those the filter takes.
+struct ItemChoice : store::ItemFilter {
+  bool everything = true;
 };
 
 // What a search with formula (null: none) needs: every item when the formula

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "notes/api/status.h"
+#include "notes/core/text.h"
 #include "notes/store/acl_tables.h"
 #include "notes/store/file_probe.h"
 #include "notes/store/save_rules.h"
@@ -219,29 +220,77 @@ class TemporaryFile {
   std::string path_;
 };
 
-// The items of a page of notes (ascending NOTEIDs) read by one scan of the
-// NOTEID range the page spans, when the page fills most of that range; false
-// (nothing read) when it is sparse, so that each note is better read alone.
-bool readItemsOfPage(Connection &connection, std::vector<NoteRecord> &notes) {
-  if (notes.empty()) return true;
-  const NOTEID first = notes.front().id, last = notes.back().id;
-  constexpr NOTEID kDenseEnough = 2;  // NOTEIDs in the range per note of the page, at most
-  if ((last - first) / kNoteIdStep + 1 > kDenseEnough * notes.size()) return false;
-  Query items(connection,
-              "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 "
-              "ORDER BY noteid, position");
-  items.bind(1, first).bind(2, last);
-  size_t at = 0;
+// Items of a range of notes (a range of one: a single note's), in note and
+// item order.
+constexpr const char *kRangeItems =
+    "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 ORDER BY noteid, position";
+
+// The same taking only the rows of n names (1 to kNamedSlots; ?4 to ?(n+3),
+// compared as SQLite's NOCASE does: it folds ASCII letters alone, as item
+// names are compared, and takes all that equalIgnoringCase takes) or of the
+// flags in ?3, so that the rows left out never leave SQLite; takes() picks
+// the rows out again. One statement text per count, made once (the
+// connection keeps its statements by the text's address).
+constexpr size_t kNamedSlots = 8;
+const char *namedRangeItems(size_t names) {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> made;
+    for (size_t n = 1; n <= kNamedSlots; ++n) {
+      std::string sql =
+          "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 AND "
+          "((flags & ?3) != 0 OR CAST(name AS TEXT) COLLATE NOCASE IN (";
+      for (size_t i = 0; i < n; ++i) sql += (i ? ", CAST(?" : "CAST(?") + std::to_string(4 + i) + " AS TEXT)";
+      made.push_back(sql + ")) ORDER BY noteid, position");
+    }
+    return made;
+  }();
+  return statements[names - 1].c_str();
+}
+
+bool takes(const ItemFilter *filter, std::string_view name, WORD flags) {
+  if (filter == nullptr || (filter->summary && (flags & ITEM_SUMMARY))) return true;
+  for (const std::string &wanted : filter->names)
+    if (equalIgnoringCase(wanted, name)) return true;
+  return false;
+}
+
+// The items filter (null: every item) takes of the notes from NOTEID from to
+// to, into the notes of page (ascending NOTEIDs) they belong to, from
+// page[at] on.
+void readItemsOfRange(Connection &connection, NOTEID from, NOTEID to, const ItemFilter *filter,
+                      std::vector<NoteRecord> &page, size_t at) {
+  const bool named = filter != nullptr && !filter->names.empty() && filter->names.size() <= kNamedSlots;
+  Query items(connection, named ? namedRangeItems(filter->names.size()) : kRangeItems);
+  items.bind(1, from).bind(2, to);
+  if (named) {
+    items.bind(3, filter->summary ? ITEM_SUMMARY : 0);
+    for (size_t i = 0; i < filter->names.size(); ++i) items.bindBlob(static_cast<int>(4 + i), filter->names[i]);
+  }
   while (items.step()) {
     const NOTEID id = static_cast<NOTEID>(items.integer(0));
-    while (at < notes.size() && notes[at].id < id) ++at;
-    if (at == notes.size()) break;
-    if (notes[at].id != id) continue;  // a note of the range that is not in the page
-    if (notes[at].items.empty()) notes[at].items.reserve(8);
-    notes[at].items.push_back(makeItem(items.blob(1), static_cast<WORD>(items.integer(2)),
-                                       static_cast<WORD>(items.integer(3)), items.blob(4)));
+    while (at < page.size() && page[at].id < id) ++at;
+    if (at == page.size()) return;
+    if (page[at].id != id) continue;  // a note of the range that is not in the page
+    const std::string_view name = items.blob(1);
+    const WORD flags = static_cast<WORD>(items.integer(2));
+    if (!takes(filter, name, flags)) continue;
+    if (page[at].items.empty()) page[at].items.reserve(8);
+    page[at].items.push_back(makeItem(name, flags, static_cast<WORD>(items.integer(3)), items.blob(4)));
   }
-  return true;
+}
+
+// The items of a page of notes (ascending NOTEIDs) that filter takes: by one
+// scan of the NOTEID range the page spans when the page fills most of that
+// range, else note by note.
+void readItemsOfPage(Connection &connection, std::vector<NoteRecord> &page, const ItemFilter *filter) {
+  if (page.empty() || (filter != nullptr && filter->names.empty() && !filter->summary)) return;
+  const NOTEID first = page.front().id, last = page.back().id;
+  constexpr NOTEID kDenseEnough = 2;  // NOTEIDs in the range per note of the page, at most
+  if ((last - first) / kNoteIdStep + 1 <= kDenseEnough * page.size()) {
+    readItemsOfRange(connection, first, last, filter, page, 0);
+  } else {
+    for (size_t at = 0; at < page.size(); ++at) readItemsOfRange(connection, page[at].id, page[at].id, filter, page, at);
+  }
 }
 
 // Whether SQLite's check of every page finds the file sound. Throws the
@@ -762,7 +811,7 @@ int64_t DatabaseFile::forEachChanged(WORD classMask, int64_t sinceKey, bool incl
 }
 
 std::vector<NoteRecord> DatabaseFile::changedPage(WORD classMask, int64_t sinceKey, NOTEID afterId, size_t limit,
-                                                  int64_t *untilKey) {
+                                                  int64_t *untilKey, const ItemFilter *items) {
   try {
     std::vector<NoteRecord> notes;
     Transaction transaction(*connection_, Transaction::Kind::Read);
@@ -775,8 +824,7 @@ std::vector<NoteRecord> DatabaseFile::changedPage(WORD classMask, int64_t sinceK
       query.bind(1, sinceKey).bind(2, classMask).bind(3, afterId).bind(4, static_cast<int64_t>(limit));
       while (std::optional<NoteRecord> note = readNoteRow(query)) notes.push_back(std::move(*note));
     }
-    if (!readItemsOfPage(*connection_, notes))
-      for (NoteRecord &note : notes) note.items = readItems(note.id);
+    readItemsOfPage(*connection_, notes, items);
     transaction.commit();
     if (untilKey) *untilKey = std::max(header.lastChange, sinceKey);
     return notes;

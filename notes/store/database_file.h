@@ -70,6 +70,13 @@ struct NoteRecord {
   std::vector<DWORD> unsavedObjects;
 };
 
+// Which items of each note a page read takes: those named (ASCII letters
+// in either case) and, with summary, every item flagged ITEM_SUMMARY.
+struct ItemFilter {
+  std::vector<std::string> names;
+  bool summary = false;
+};
+
 struct ChangedNotes {
   std::vector<NOTEID> ids;  // ascending, RRV_DELETED on stubs
   int64_t untilKey = 0;
@@ -143,10 +150,12 @@ class DatabaseFile {
                          const std::function<bool(NoteRecord &)> &visit);
 
   // Up to limit live notes of a class in mask changed after sinceKey whose
-  // NOTEID is above afterId, in NOTEID order, with their items, from one
-  // snapshot; *untilKey (may be null) gets that snapshot's until key.
+  // NOTEID is above afterId, in NOTEID order, with their items (those items
+  // takes, in their order; null: every item), from one snapshot; *untilKey
+  // (may be null) gets that snapshot's until key. The items left out are
+  // never copied out of SQLite.
   std::vector<NoteRecord> changedPage(WORD classMask, int64_t sinceKey, NOTEID afterId, size_t limit,
-                                      int64_t *untilKey);
+                                      int64_t *untilKey, const ItemFilter *items = nullptr);
 
   // Copies notes into destination (another file) in one destination
   // transaction; see NSFDbCopy.
