@@ -96,6 +96,14 @@ fails = fails + expect('export explicit', zephlink('RichText2File', recs, 'x.out
 fails = fails + expect('export options', c2x(readFile('x.out')), c2x('options=opt' || '0a'x || recs))
 address system 'stat -c %a x.out' with output stem mode.
 fails = fails + expect('new file mode', mode.1, '644')
+/* A new file's mode follows the program's umask, which the worker shares:
+   another program, started under umask 027, exports the same records. */
+call writeFile 'masked.rexx', "call RxFuncAdd 'ZEPHLINK', 'TALVORIN', 'ZEPHLINK'; call zephlink 'NOTESINIT', 'Q';" ,
+  "say zephlink('RichText2File', charin('out.rec', 1, chars('out.rec')), 'masked.out', '_TALVTESTEXP')"
+address system 'umask 027 && regina' data'/masked.rexx' with output stem masked.
+fails = fails + expect('export under umask 027', masked.1, 0)
+address system 'stat -c %a masked.out' with output stem mode.
+fails = fails + expect('new file mode under umask 027', mode.1, '640')
 address system 'chmod 600 out.rec'
 fails = fails + expect('export again', zephlink('RichText2File', recs, 'out.rec', '_TALVTESTEXP'), 0)
 address system 'stat -c %a out.rec' with output stem mode.
