@@ -121,11 +121,7 @@ void expectRexxKilledLeavesNoWorkerAndNoObjects(RexxProcess &rexx, const std::st
   const pid_t rexxPid = rexx.pid();
   rexx.writeLine("go");
   EXPECT_EQ(rexx.wait(), 128 + SIGKILL);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(processGone(worker));
-  EXPECT_TRUE(relayObjects(rexxPid).empty());
+  EXPECT_TRUE(relayGone(worker, rexxPid));
 }
 
 TEST(Relay, RexxKilledAtAnswerLeavesNoWorkerAndNoObjects) {

@@ -113,7 +113,7 @@ TEST(Signals, KilledJobLeavesNoWorkerAndNoObjects) {
   ASSERT_GE(relayObjects(rexxPid).size(), 4u);
   ASSERT_EQ(kill(-rexxPid, SIGKILL), 0);  // a job scheduler's time-out
   rexx.wait();
-  EXPECT_TRUE(eventually([&] { return processGone(worker) && relayObjects(rexxPid).empty(); }));
+  EXPECT_TRUE(relayGone(worker, rexxPid));
 }
 
 TEST(Signals, ObjectsOfARelayKilledWholeAreRemovedByTheNextOne) {

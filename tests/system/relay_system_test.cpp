@@ -185,11 +185,7 @@ TEST_P(RexxKilledDuringBatch, WorkerEndsAndLeavesNoObjects) {
   ASSERT_FALSE(relayObjects(rexxPid).empty());
   kill(rexxPid, SIGKILL);
   rexx.wait();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(processGone(worker));
-  EXPECT_TRUE(relayObjects(rexxPid).empty());
+  EXPECT_TRUE(relayGone(worker, rexxPid));
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, RexxKilledDuringBatch, ::testing::ValuesIn(kBatchFaults),
@@ -240,11 +236,7 @@ TEST(Relay, KilledRexxProgramLeavesNoWorkerAndNoObjects) {
   const pid_t rexxPid = rexx.pid();
   kill(rexxPid, SIGKILL);
   rexx.wait();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < deadline && !(processGone(worker) && relayObjects(rexxPid).empty()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(processGone(worker));
-  EXPECT_TRUE(relayObjects(rexxPid).empty());
+  EXPECT_TRUE(relayGone(worker, rexxPid));
 }
 
 TEST(Relay, EndedRexxProgramLeavesNoWorkerAndNoObjects) {

@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char **environ;
 
@@ -188,6 +190,15 @@ std::vector<std::string> relayObjects(pid_t rexxPid) {
   }
   closedir(shm);
   return names;
+}
+
+bool relayGone(pid_t worker, pid_t rexxPid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(processGone(worker) && relayObjects(rexxPid).empty())) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace talvorin::testing

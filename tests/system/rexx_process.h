@@ -66,5 +66,8 @@ bool processGone(pid_t pid);
 std::string processStat(pid_t pid);
 // Names in /dev/shm that belong to the relay of a REXX process.
 std::vector<std::string> relayObjects(pid_t rexxPid);
+// Waits (at most 5 s) until the worker is gone and the relay objects of the
+// REXX process rexxPid are removed; whether they are.
+bool relayGone(pid_t worker, pid_t rexxPid);
 
 }  // namespace talvorin::testing
