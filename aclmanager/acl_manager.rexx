@@ -34,7 +34,6 @@ DbId = ''
 ACLManDbId = ''
 QRMIndex = 0
 QRMError = ''
-uniqueIdsMade.0 = 0
 keyFileSwitched = 0
 /* An interruption (SIGINT) ends the run at once, from the very start: every
    change the procedure makes is one store, and a definition it records counts
@@ -531,14 +530,22 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
     return
   end
   CurrentACL.1.0 = ACLRoles.0
+  used = ''
   do n = 1 to ACLRoles.0
     R = ACLRoles.n
     CurrentACL.1.n = R
-    if R \== '' then CurrentACL.1.R.0 = 0
+    if R \== '' then do
+      CurrentACL.1.R.0 = 0
+      used = used n
+    end
   end
+  CurrentACL.3 = used
   CurrentACL.2.0 = ACLGroups.0
   do i = 1 to ACLGroups.0
-    G = entryName(ACLGroups.i.1)
+    /* entryName of a name read from the ACL, without the call. */
+    G = strip(ACLGroups.i.1)
+    if G == '' then G = '-Default-'
+    else if translate(G) == '-DEFAULT-' then G = '-Default-'
     key = translate(G)
     CurrentACL.2.i = G
     CurrentACL.2.key.1 = G
@@ -608,7 +615,9 @@ getDefinedACL: procedure expose (CommonGlobals) DefinedACL. EntryView. EntryPos.
     end
     call defineRole n
   end
-  do n = 1 to 80
+  /* Only the slots a role was put into (DefinedACL.3); every other slot is empty. */
+  do w = 1 to words(DefinedACL.3)
+    n = word(DefinedACL.3, w)
     R = DefinedACL.1.n
     if R == '' then iterate
     do k = 1 to DefinedACL.1.R.0
@@ -632,6 +641,7 @@ readDefinition: procedure expose (CommonGlobals) DefinedACL. DocId. pending.
   do n = 1 to 80
     DefinedACL.1.n = ''
   end
+  DefinedACL.3 = ''
   DefinedACL.2.0 = 0
   pending.0 = 0
   entries = 0
@@ -751,6 +761,7 @@ defineRole: procedure expose (CommonGlobals) DefinedACL.
   DefinedACL.1.n = R
   call requiredItem 'Group'
   if R == '' then return
+  if wordpos(n, DefinedACL.3) = 0 then DefinedACL.3 = DefinedACL.3 n
   if symbol('DefinedACL.1.R.0') \== 'VAR' then DefinedACL.1.R.0 = 0
   do g = 1 to GlobalHelpStem.0
     if strip(GlobalHelpStem.g) == '' then iterate
@@ -841,6 +852,16 @@ IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel Progress.
     end
     call log 1100, text
     return 0
+  end
+  /* The role slots: of 80 on both sides, only those that hold a role on
+     either side (.3, the slots filled) can differ; the others are empty. */
+  if CurrentACL.1.0 == 80 & symbol('CurrentACL.3') == 'VAR' & symbol('DefinedACL.3') == 'VAR' then do
+    slots = CurrentACL.3 DefinedACL.3
+    do w = 1 to words(slots)
+      n = word(slots, w)
+      if DefinedACL.1.n \= CurrentACL.1.n then return 0
+    end
+    return 1
   end
   do n = 1 to CurrentACL.1.0
     if DefinedACL.1.n \= CurrentACL.1.n then return 0
@@ -1075,13 +1096,15 @@ createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
   return 1
 
 /* A unique ID no definition has yet: the replica ID, the day and the second,
-   and a counter when that is taken already. */
+   and a counter when that is taken already. The IDs made in this run are
+   kept as tails of uniqueIdsMade. (a list searched word by word cost a run
+   time that grew with the square of its databases). */
 newUniqueId: procedure expose (CommonGlobals) uniqueIdsMade.
   parse arg replicaText
   base = replicaText'-'date('B')'-'time('S')
   candidate = base
   do counter = 2
-    if wordpos(candidate, uniqueIdsMade.0) = 0 then do
+    if symbol('uniqueIdsMade.candidate') \== 'VAR' then do
       key.0 = 1
       key.1.1 = 'TYPE_TEXT'
       key.1.2 = candidate
@@ -1092,7 +1115,7 @@ newUniqueId: procedure expose (CommonGlobals) uniqueIdsMade.
     end
     candidate = base'-'counter
   end
-  uniqueIdsMade.0 = uniqueIdsMade.0 candidate
+  uniqueIdsMade.candidate = 1
   return candidate
 
 CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
@@ -1140,7 +1163,7 @@ yesNo: procedure
   return 'NO'
 
 /* Appends a field to DocStem, to be added; returns its position. */
-addItem: procedure expose (CommonGlobals)
+addItem: procedure expose DocStem.
   parse arg name, type, value, flags
   if flags == '' then flags = 'FIELD_SUMMARY'
   k = DocStem.2.0 + 1
@@ -1153,7 +1176,7 @@ addItem: procedure expose (CommonGlobals)
   return k
 
 /* The $REF field: a reference to the definition's database document. */
-addReference: procedure expose (CommonGlobals) DbDoc.
+addReference: procedure expose DocStem. DbDoc.
   k = addItem('$REF', 'TYPE_DOCREF_LIST', '')
   DocStem.2.k.3.0 = 1
   DocStem.2.k.3.1.1 = DbDoc.1
@@ -1162,8 +1185,21 @@ addReference: procedure expose (CommonGlobals) DbDoc.
 
 /* The value of a field of a definition document; a definition that lacks it
    cannot be used, and the procedure ends. It runs among its caller's
-   variables (every caller exposes the globals) and sets none of its own. */
+   variables (every caller exposes the globals) and sets none of its own but
+   QRMWanted. A text or number field found through the index of DocStem's
+   field names is taken here, leaving what getItemFromDocStem leaves. */
 requiredItem:
+  QRMWanted = translate(arg(1))
+  if DocStem.9N == DocStem.2.0 then if symbol('DocStem.9I.QRMWanted') == 'VAR' then do
+    QRMIndex = DocStem.9I.QRMWanted
+    if DocStem.2.QRMIndex.2 == 'TYPE_TEXT' | DocStem.2.QRMIndex.2 == 'TYPE_NUMBER' then
+      if translate(DocStem.2.QRMIndex.1) == QRMWanted then do
+        QRMError = 'OK'
+        GlobalHelpStem.0 = 1
+        GlobalHelpStem.1 = DocStem.2.QRMIndex.3
+        return GlobalHelpStem.1
+      end
+  end
   call getItemFromDocStem arg(1)
   if QRMIndex = 0 then do
     call log 11000, 'Did not find 'arg(1)' in Document'
@@ -1175,46 +1211,48 @@ requiredItem:
 /* Finds the field of DocStem with this name (in any case): QRMIndex its
    position (0: none), QRMError "OK" or "Field not found", GlobalHelpStem.0
    the number of values and GlobalHelpStem.k the values (texts and numbers;
-   other types give none). */
+   other types give none). Elements of GlobalHelpStem. beyond its count are
+   left as they were (every reader stops at the count): dropping the stem
+   cost more than the rest of a look-up. */
 getItemFromDocStem: procedure expose DocStem. QRMIndex QRMError GlobalHelpStem.
-  parse arg name
-  QRMIndex = 0
-  QRMError = 'Field not found'
-  drop GlobalHelpStem.
   GlobalHelpStem.0 = 0
-  if \datatype(DocStem.2.0, 'W') then return 0
-  wanted = translate(name)
   /* The first position of each field name (in capitals), made once per
      document, in tails DocRead and DocWrite leave alone: DocStem.9N the
      number of fields indexed, DocStem.9I.N the position of name N. Every
      DocRead here fills a dropped stem (the index goes with it); a stem that
      grew is indexed again. */
   if DocStem.9N \== DocStem.2.0 then do
+    if \datatype(DocStem.2.0, 'W') then do
+      QRMIndex = 0
+      QRMError = 'Field not found'
+      return 0
+    end
     do k = DocStem.2.0 to 1 by -1
       at = translate(DocStem.2.k.1)
       DocStem.9I.at = k
     end
     DocStem.9N = DocStem.2.0
   end
-  if symbol('DocStem.9I.wanted') \== 'VAR' then return 0
-  do k = DocStem.9I.wanted to DocStem.2.0
-    if translate(DocStem.2.k.1) \== wanted then iterate
-    select
-      when DocStem.2.k.2 == 'TYPE_NUMBER' | DocStem.2.k.2 == 'TYPE_TEXT' then do
+  wanted = translate(arg(1))
+  if symbol('DocStem.9I.wanted') == 'VAR' then
+    do k = DocStem.9I.wanted to DocStem.2.0
+      if translate(DocStem.2.k.1) \== wanted then iterate
+      type = DocStem.2.k.2
+      if type == 'TYPE_NUMBER' | type == 'TYPE_TEXT' then do
         GlobalHelpStem.0 = 1
         GlobalHelpStem.1 = DocStem.2.k.3
       end
-      when DocStem.2.k.2 == 'TYPE_TEXT_LIST' then
+      else if type == 'TYPE_TEXT_LIST' then
         do e = 0 to DocStem.2.k.3.0
           GlobalHelpStem.e = DocStem.2.k.3.e
         end
-      otherwise nop
+      QRMError = 'OK'
+      QRMIndex = k
+      return k
     end
-    QRMError = 'OK'
-    QRMIndex = k
-    leave
-  end
-  return QRMIndex
+  QRMIndex = 0
+  QRMError = 'Field not found'
+  return 0
 
 /* The text form of a replica ID (8 bytes): its 16 hexadecimal digits, high
    half first, as two groups of 8 joined by ":". */
@@ -1236,7 +1274,7 @@ showError: procedure expose (CommonGlobals)
 log: procedure expose LogLevel Progress.
   parse arg number, text
   if number < LogLevel then return
-  call clearProgress
+  if Progress.width \== 0 then call clearProgress
   say 'ACLMAN.'number text
   return
 
