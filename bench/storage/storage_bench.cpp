@@ -7,6 +7,9 @@
 // save), each of the three alone and all together, which shows what the
 // layout costs and what the runtime's code does.
 // Prints the times and the ratios; it checks nothing (the tests do).
+// Usage: storage_bench [api|layout [NOTES]]: with api only the runtime's half,
+// with layout only plain SQLite on the file's layout, one round of NOTES notes
+// (default 10,000), for profiling a save. The files go in $TMPDIR (default /tmp).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,7 +26,7 @@
 
 namespace {
 
-constexpr int kNotes = 10000;
+int kNotes = 10000;
 constexpr int kItems = 10;
 constexpr int kRounds = 3;
 
@@ -198,14 +201,32 @@ Times plainSqlite(const std::string &file, const Layout &layout) {
 
 }  // namespace
 
-int main() {
-  char pattern[] = "/tmp/storage-bench.XXXXXX";
-  const char *made = mkdtemp(pattern);
+int main(int argc, char **argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (!only.empty() && only != "api" && only != "layout") {
+    std::fprintf(stderr, "usage: storage_bench [api|layout [NOTES]]\n");
+    return 2;
+  }
+  if (argc > 2) kNotes = std::max(1, std::atoi(argv[2]));
+  // TMPDIR (default /tmp) holds the files: a memory file system there leaves
+  // the code's share alone, without the disk's.
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/storage-bench.XXXXXX";
+  const char *made = mkdtemp(pattern.data());
   check(made != nullptr, "mkdtemp");
   const std::string directory = made;
   unsetenv("NOTES_INI");
   setenv("NOTES_DATA", directory.c_str(), 1);
   check(NotesInit() == NOERROR, "NotesInit");
+  if (!only.empty()) {
+    const Times a = only == "api" ? throughApi("bench.nsf") : plainSqlite(directory + "/layout.db", kLayouts[3]);
+    std::printf("storage bench, %s only: %d notes x %d items: write %.3f s, read %.3f s\n",
+                only == "api" ? "runtime API" : "plain SQLite on the file's layout", kNotes, kItems, a.write, a.read);
+    NotesTerm();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+    return 0;
+  }
   constexpr size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
   Times api{1e9, 1e9}, plain{1e9, 1e9};
   Times layouts[kLayoutCount];
