@@ -2,6 +2,11 @@
 // forms of TIMEDATEs kept in database files.
 #include "notes/store/time_keys.h"
 
+#include <time.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "notes/api/status.h"
 #include "notes/store/sqlite_raii.h"
 
@@ -11,22 +16,55 @@ namespace {
 
 constexpr int64_t kUnixEpochJulianDay = 2440588;
 
-}  // namespace
-
-TIMEDATE currentTimeDate() {
-  TIMEDATE now;
-  OSCurrentTIMEDATE(&now);
-  return now;
-}
-
-TIMEDATE timeDateOfUnix(int64_t seconds, long nanoseconds) {
+int64_t keyOfUnix(int64_t seconds, long nanoseconds) {
   int64_t day = seconds / 86400, secondOfDay = seconds % 86400;
   if (secondOfDay < 0) {
     secondOfDay += 86400;
     --day;
   }
-  const int64_t key = (day + kUnixEpochJulianDay) * kTicksPerDay + secondOfDay * 100 + nanoseconds / 10000000;
-  return timeDateOfKey(key, currentTimeDate());
+  return (day + kUnixEpochJulianDay) * kTicksPerDay + secondOfDay * 100 + nanoseconds / 10000000;
+}
+
+// The local zone as OSCurrentTIMEDATE last gave it, for the second of the
+// clock it was read in and the TZ of then. Reading the zone looks at the zone
+// file (twice), several microseconds, the largest share of a note save's own
+// work; a zone changes on a whole second (a daylight-time change, a new year),
+// so the zone read once in a second holds for the rest of it. A changed TZ is
+// seen at once; a new zone file from the next second on.
+struct ZoneOfSecond {
+  int64_t second = INT64_MIN;
+  bool tzSet = false;
+  std::string tz;
+  TIMEDATE zoneOf{};
+};
+
+bool sameTz(const ZoneOfSecond &zone, const char *tz) {
+  return tz == nullptr ? !zone.tzSet : zone.tzSet && zone.tz == tz;
+}
+
+}  // namespace
+
+TIMEDATE currentTimeDate() {
+  thread_local ZoneOfSecond last;
+  struct timespec clock {};
+  clock_gettime(CLOCK_REALTIME, &clock);
+  const char *tz = std::getenv("TZ");
+  if (clock.tv_sec == last.second && sameTz(last, tz))
+    return timeDateOfKey(keyOfUnix(clock.tv_sec, clock.tv_nsec), last.zoneOf);
+  TIMEDATE now;
+  OSCurrentTIMEDATE(&now);
+  // The second the zone was read in is now's own (the call reads the clock again).
+  const int64_t key = keyOf(now);
+  last.second = INT64_MIN;
+  last.tz = tz != nullptr ? tz : "";
+  last.tzSet = tz != nullptr;
+  last.zoneOf = now;
+  last.second = (key / kTicksPerDay - kUnixEpochJulianDay) * 86400 + key % kTicksPerDay / 100;
+  return now;
+}
+
+TIMEDATE timeDateOfUnix(int64_t seconds, long nanoseconds) {
+  return timeDateOfKey(keyOfUnix(seconds, nanoseconds), currentTimeDate());
 }
 
 int64_t keyOf(const TIMEDATE &timeDate) {
