@@ -167,6 +167,25 @@ DatabaseHeader readHeaderRow(Connection &connection, NOTEID *nextNoteId = nullpt
   return header;
 }
 
+// What a save takes from the header row: the last change key, the next
+// NOTEID and the database ID (for new UNIDs); read inside the save's write
+// transaction.
+struct SaveHeader {
+  int64_t lastChange = 0;
+  NOTEID nextNoteId = 0;
+  TIMEDATE dbId{};
+};
+
+SaveHeader readSaveHeader(Connection &connection) {
+  Query query(connection, "SELECT last_change, next_noteid, db_id FROM dbheader WHERE id = 1");
+  if (!query.step()) fail(ERR_DAMAGED_DB);
+  SaveHeader header;
+  header.lastChange = query.integer(0);
+  header.nextNoteId = static_cast<NOTEID>(query.integer(1));
+  header.dbId = timeDateOfBytes(query.blob(2));
+  return header;
+}
+
 void writeHeaderChange(Connection &connection, const HeaderWrite &change) {
   const std::string stamp =
       bytesOf(change.zoneOf ? timeDateOfKey(change.lastChange, *change.zoneOf) : timeDateOfKey(change.lastChange));
@@ -595,8 +614,8 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
   requireWritable();
   try {
     Transaction transaction(*connection_, Transaction::Kind::Write);
-    NOTEID nextNoteId = 0;
-    const DatabaseHeader header = readHeaderRow(*connection_, &nextNoteId);
+    const SaveHeader header = readSaveHeader(*connection_);
+    NOTEID nextNoteId = header.nextNoteId;
     // The clock and the zone read once: the zone costs a look at the zone file.
     const TIMEDATE now = currentTimeDate();
     const int64_t change = nextChangeKey(header.lastChange, now);
@@ -621,7 +640,8 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     saved.changed = change;
     saved.modified = stamp;
     saved.deleted = false;
-    if (note.id == 0) {
+    const bool isNew = note.id == 0;
+    if (isNew) {
       saved.id = nextNoteId;
       nextNoteId += kNoteIdStep;
       if (!note.oidGiven) {
@@ -654,16 +674,23 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
       clear.bind(1, note.id).run();
     }
     const std::string unid = unidBytes(saved.oid.File, saved.oid.Note);
-    {
+    if (!isNew && note.oidGiven) {
+      // A UNID given to a saved note may be another note's, which the
+      // replacing write below would remove.
       Query other(*connection_, "SELECT noteid FROM notes WHERE unid = ?1");
       other.bindBlob(1, unid);
       if (other.step() && static_cast<NOTEID>(other.integer(0)) != saved.id) fail(ERR_DUPLICATE_UNID);
     }
     const std::string sequenceTime = bytesOf(saved.oid.SequenceTime), modified = bytesOf(saved.modified);
-    Query upsert(*connection_,
-                 "INSERT OR REPLACE INTO notes (noteid, unid, sequence, sequence_time, note_class, privileges, "
-                 "modified, changed, deleted, item_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)");
-    upsert.bind(1, saved.id)
+    // A new note's UNID is checked by the table's own UNIQUE constraint (the
+    // look-up the insert makes anyway): one given that another note holds,
+    // or one of this file's time stamps met again, is refused.
+    Query write(*connection_,
+                isNew ? "INSERT INTO notes (noteid, unid, sequence, sequence_time, note_class, privileges, "
+                        "modified, changed, deleted, item_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)"
+                      : "INSERT OR REPLACE INTO notes (noteid, unid, sequence, sequence_time, note_class, privileges, "
+                        "modified, changed, deleted, item_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)");
+    write.bind(1, saved.id)
         .bindBlob(2, unid)
         .bind(3, saved.oid.Sequence)
         .bindBlob(4, sequenceTime)
@@ -671,8 +698,8 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
         .bind(6, saved.privileges)
         .bindBlob(7, modified)
         .bind(8, change)
-        .bind(9, static_cast<int64_t>(note.items.size()))
-        .run();
+        .bind(9, static_cast<int64_t>(note.items.size()));
+    if (!write.runUnless(SQLITE_CONSTRAINT_UNIQUE)) fail(ERR_DUPLICATE_UNID);
     writeItems(saved.id, note.items);
     store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,

@@ -210,6 +210,17 @@ void Query::run() {
   sqlite3_reset(statement_);
 }
 
+bool Query::runUnless(int allowed) {
+  int rc;
+  while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+  }
+  if (rc == SQLITE_DONE || rc == allowed) {
+    sqlite3_reset(statement_);
+    return rc == SQLITE_DONE;
+  }
+  connection_.raise(rc);
+}
+
 std::string_view Query::blob(int column) const {
   const void *data = sqlite3_column_blob(statement_, column);
   const int length = sqlite3_column_bytes(statement_, column);

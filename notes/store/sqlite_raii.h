@@ -112,6 +112,10 @@ class Query {
   // Steps a statement that returns no row, then resets it (bindings kept) so
   // that it may be bound and run again.
   void run();
+  // As run, but a failure of the extended SQLite result code `allowed` (a
+  // constraint the caller answers itself) returns false instead of throwing;
+  // the statement's change is then undone, the transaction goes on.
+  bool runUnless(int allowed);
 
   int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
   std::string_view blob(int column) const;

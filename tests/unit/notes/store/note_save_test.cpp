@@ -2,6 +2,7 @@
 // stamped in, the UNID rule, the rows of items left unchanged, and a file left
 // as it was by a save that fails or is killed part way.
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,36 @@ TEST_F(NoteSaveTest, SavesFollowAChangeOfZoneAtOnce) {
   ASSERT_NE(inUtcAgain, 0u);
   EXPECT_NE(zoneByteOf(modifiedOf(inUtc)), zoneByteOf(modifiedOf(inNewYork)));
   EXPECT_EQ(zoneByteOf(modifiedOf(inUtc)), zoneByteOf(modifiedOf(inUtcAgain)));
+}
+
+TEST_F(NoteSaveTest, AUnidAnotherNoteHoldsIsRefusedAndChangesNothing) {
+  const NOTEID first = saveNote(db_, {{"Subject", TYPE_TEXT, 0, "first"}});
+  const NOTEID second = saveNote(db_, {{"Subject", TYPE_TEXT, 0, "second"}});
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ORIGINATORID firstOid{}, secondOid{};
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, first, &firstOid, nullptr, nullptr), NOERROR);
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, second, &secondOid, nullptr, nullptr), NOERROR);
+  // A new note and a saved one, each given the first note's UNID.
+  for (NOTEID id : {NOTEID{0}, second}) {
+    NOTEHANDLE note = 0;
+    ASSERT_EQ(id == 0 ? NSFNoteCreate(db_, &note) : NSFNoteOpen(db_, id, 0, &note), NOERROR);
+    ASSERT_EQ(NSFItemAppend(note, 0, "Extra", 5, TYPE_TEXT, "x", 1), NOERROR);
+    ORIGINATORID taken = firstOid;
+    taken.Sequence = 7;
+    ASSERT_EQ(NSFNoteSetInfo(note, _NOTE_OID, &taken), NOERROR);
+    EXPECT_EQ(NSFNoteUpdate(note, 0), ERR_DUPLICATE_UNID) << id;
+    NSFNoteClose(note);
+  }
+  TIMEDATE until{};
+  EXPECT_EQ(changedSince(db_, wildcard(), NOTE_CLASS_ALL, &until), (std::vector<NOTEID>{first, second}));
+  EXPECT_EQ(readNote(db_, first), (std::vector<Item>{{"Subject", TYPE_TEXT, 0, "first"}}));
+  EXPECT_EQ(readNote(db_, second), (std::vector<Item>{{"Subject", TYPE_TEXT, 0, "second"}}));
+  ORIGINATORID oid{};
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, first, &oid, nullptr, nullptr), NOERROR);
+  EXPECT_EQ(std::memcmp(&oid, &firstOid, sizeof oid), 0);
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, second, &oid, nullptr, nullptr), NOERROR);
+  EXPECT_EQ(std::memcmp(&oid, &secondOid, sizeof oid), 0);
 }
 
 }  // namespace
