@@ -18,6 +18,7 @@
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
 #include "package/core/flag_tables.h"
+#include "package/core/gathered_sets.h"
 #include "package/core/rexx_variables.h"
 #include "package/databases/ln_database.h"
 #include "package/databases/note_id_stem.h"
@@ -168,29 +169,36 @@ int32_t runFullTextSearch(LNDatabase &database, const std::string &query, int32_
 }
 
 // stem.i = the hit's note ID and stem.i.1 = its score for every hit, then
-// stem.0 = the count. False after the setters' texts. Every stem.i comes
-// before the first stem.i.1: the interpreter makes the elements of a new stem
-// in time that grows with the square of their number when the two kinds
-// alternate (10,000 hits: about 1.8 s against 0.08 s; bench/relay,
-// new_variables_bench).
+// stem.0 = the count. False after the setters' texts. The elements are made
+// in the order of gathered_sets.h: the interpreter makes the elements of a new
+// stem in time that grows with the square of their number otherwise (in
+// bench/relay's new_variables_bench, 2 x 100,000 new elements: 14.6 s every
+// stem.i first, 1.1 s in that order; 2 x 10,000 alternating: 1.8 s).
 bool setHitStem(const std::string &stem, const std::vector<Hit> &hits) {
+  GatheredSets gathered(stem.size());
   char element[kVariableNameBufferSize];
-  char scoreName[kVariableNameBufferSize];
-  uint32_t i = 0;
-  for (const Hit &hit : hits) {
-    if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
-    const char bytes[kNoteIdSize] = {static_cast<char>(hit.noteId), static_cast<char>(hit.noteId >> 8),
-                                     static_cast<char>(hit.noteId >> 16), static_cast<char>(hit.noteId >> 24)};
-    if (setVarBytes(element, bytes, sizeof bytes) != 0) return false;
-  }
-  i = 0;
-  for (const Hit &hit : hits) {
-    if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
-    if (stemElementName(scoreName, element, 1) != 0) return false;
-    if (setVarULong(scoreName, hit.score) != 0) return false;
-  }
+  const auto setElements = [&] {
+    char scoreName[kVariableNameBufferSize];
+    uint32_t i = 0;
+    for (const Hit &hit : hits) {
+      if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
+      const char bytes[kNoteIdSize] = {static_cast<char>(hit.noteId), static_cast<char>(hit.noteId >> 8),
+                                       static_cast<char>(hit.noteId >> 16), static_cast<char>(hit.noteId >> 24)};
+      if (setVarBytes(element, bytes, sizeof bytes) != 0) return false;
+    }
+    i = 0;
+    for (const Hit &hit : hits) {
+      if (stemElementName(element, stem.c_str(), ++i) != 0) return false;
+      if (stemElementName(scoreName, element, 1) != 0) return false;
+      if (setVarULong(scoreName, hit.score) != 0) return false;
+    }
+    return true;
+  };
+  // The elements gathered before a name that fails its check are made too.
+  const bool named = setElements();
+  if (gathered.send() != 0 || !named) return false;
   if (stemElementName(element, stem.c_str(), 0) != 0) return false;
-  return setVarULong(element, i) == 0;
+  return setVarULong(element, static_cast<uint32_t>(hits.size())) == 0;
 }
 
 }  // namespace

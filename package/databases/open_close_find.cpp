@@ -14,6 +14,7 @@
 #include "notes/api/search.h"
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
+#include "package/core/gathered_sets.h"
 #include "package/core/rexx_variables.h"
 #include "package/core/session.h"
 #include "package/databases/database_operations.h"
@@ -284,23 +285,32 @@ int elementName(char *name, const std::string &stem, uint32_t i, uint32_t subTai
 }
 
 // Fills stem from the matches; 0, or 200002 after the texts of the failure.
+// The elements are made in the order of gathered_sets.h, .0 last.
 int32_t setFindStem(const std::string &stem, const FindContext &found) {
   constexpr int32_t kStemFailed = kSetFailedBase + 2;
   char name[kVariableNameBufferSize];
-  uint32_t i = 0;
-  for (const FoundFile &file : found.files) {
-    ++i;
-    for (size_t k = 0; k < kFindItemCount; ++k) {
-      const FindItem &item = kFindItems[k];
-      if (!file[k] && !item.emptyWhenMissing) continue;
-      const std::string text = file[k] ? findValueText(item, *file[k]) : std::string();
-      if (elementName(name, stem, i, item.subTail) != 0 || setVarBytes(name, text.data(), text.size()) != 0) {
-        addErrorText(item.failureText);
-        return kStemFailed;
+  GatheredSets gathered(stem.size());
+  const auto setElements = [&]() -> int32_t {
+    uint32_t i = 0;
+    for (const FoundFile &file : found.files) {
+      ++i;
+      for (size_t k = 0; k < kFindItemCount; ++k) {
+        const FindItem &item = kFindItems[k];
+        if (!file[k] && !item.emptyWhenMissing) continue;
+        const std::string text = file[k] ? findValueText(item, *file[k]) : std::string();
+        if (elementName(name, stem, i, item.subTail) != 0 || setVarBytes(name, text.data(), text.size()) != 0) {
+          addErrorText(item.failureText);
+          return kStemFailed;
+        }
       }
     }
-  }
-  if (elementName(name, stem, 0, 0) != 0 || setVarULong(name, i) != 0) return kStemFailed;
+    return 0;
+  };
+  // The elements gathered before a name that fails its check are made too.
+  const int32_t named = setElements();
+  if (gathered.send() != 0 || named != 0) return kStemFailed;
+  const auto count = static_cast<uint32_t>(found.files.size());
+  if (elementName(name, stem, 0, 0) != 0 || setVarULong(name, count) != 0) return kStemFailed;
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
 #include "package/core/flag_tables.h"
+#include "package/core/gathered_sets.h"
 #include "package/core/rexx_variables.h"
 #include "package/databases/ln_formula.h"
 #include "package/richtext/cd_builders.h"
@@ -29,120 +30,6 @@ constexpr const char *kErrorWithStem = "Error occured with stem: ";
 
 // ---------------------------------------------------------------------------
 // Writing elements (RichText2Stem)
-
-// The sets of a RichText2Stem walk, gathered while it runs and then made in
-// an order Regina files cheaply. Regina files a stem's elements under a number
-// made of their tail's digits with the dots left out, so S.11 and S.1.1 meet
-// in one slot. A set through the variable pool counts such a meeting but not
-// the access itself, and every second meeting makes the interpreter rebuild
-// the stem's whole table at five slots an element: a body of 20,001 elements
-// made in stem order meets about 5,000 times and rebuilds a table of up to
-// 400,000 slots 2,500 times (a second of the call). The elements that share
-// a slot are made first, next to each other, while the stem is still small;
-// the rest follow in stem order. While gathering, every set still passes
-// setRexxVar's name checks at once (with their texts), so a walk stops where
-// it stopped before and the same variables end up set to the same values.
-class GatheredSets final : public VariablePoolLink {
- public:
-  // Gathers the sets of elements of a stem whose name is stemLength bytes.
-  explicit GatheredSets(size_t stemLength) : stemLength_(stemLength), outer_(variablePoolLink()) {
-    setVariablePoolLink(this);
-  }
-  ~GatheredSets() override { setVariablePoolLink(outer_); }
-  GatheredSets(const GatheredSets &) = delete;
-  GatheredSets &operator=(const GatheredSets &) = delete;
-
-  PoolOutcome setVariable(const char *name, uint32_t nameLength, const char *value, uint32_t valueLength) override {
-    sets_.push_back({std::string(name, nameLength), std::string(value, valueLength)});
-    return {};
-  }
-  // A fetch sees every set made before it.
-  PoolOutcome fetchVariable(const char *name, uint32_t nameLength, FetchedValue *value) override {
-    keep(send());
-    setVariablePoolLink(this);
-    return outer_ != nullptr ? outer_->fetchVariable(name, nameLength, value) : PoolOutcome{kTransferFailed, 0};
-  }
-  PoolOutcome flushSets(std::string *failedName) override {
-    keep(send());
-    setVariablePoolLink(this);
-    return outer_ != nullptr ? outer_->flushSets(failedName) : PoolOutcome{};
-  }
-  void prefetchVariables(const std::vector<std::string> &names) override {
-    if (outer_ != nullptr) outer_->prefetchVariables(names);
-  }
-  void endCall() override {
-    if (outer_ != nullptr) outer_->endCall();
-  }
-
-  // Gives the variable pool back to the link that had it and makes the sets
-  // gathered so far there, with setVarBytes. Returns 0, or the status of the
-  // first set that failed (after its texts; the sets after it are not made),
-  // also of one that failed when an earlier fetch made the sets.
-  uint32_t send() {
-    setVariablePoolLink(outer_);
-    std::vector<Gathered> sets;
-    sets.swap(sets_);
-    for (const size_t k : order(sets)) {
-      if (failed_ != 0) break;
-      keep(setVarBytes(sets[k].name.c_str(), sets[k].value.data(), sets[k].value.size()));
-    }
-    return failed_;
-  }
-
- private:
-  struct Gathered {
-    std::string name;
-    std::string value;
-  };
-
-  void keep(uint32_t status) {
-    if (failed_ == 0) failed_ = status;
-  }
-
-  // The positions of sets in the order they are made: those whose tail's
-  // slot number is another's first (by that number), then the others.
-  std::vector<size_t> order(const std::vector<Gathered> &sets) const {
-    std::vector<std::pair<uint32_t, size_t>> slots;  // slot number, position
-    slots.reserve(sets.size());
-    for (size_t k = 0; k < sets.size(); ++k)
-      if (uint32_t slot = 0; slotNumber(sets[k].name, &slot)) slots.emplace_back(slot, k);
-    std::sort(slots.begin(), slots.end());
-    std::vector<size_t> ordered;
-    ordered.reserve(sets.size());
-    std::vector<bool> placed(sets.size());
-    for (size_t j = 0; j < slots.size(); ++j) {
-      const bool shared = (j > 0 && slots[j - 1].first == slots[j].first) ||
-                          (j + 1 < slots.size() && slots[j + 1].first == slots[j].first);
-      if (!shared) continue;
-      ordered.push_back(slots[j].second);
-      placed[slots[j].second] = true;
-    }
-    for (size_t k = 0; k < sets.size(); ++k)
-      if (!placed[k]) ordered.push_back(k);
-    return ordered;
-  }
-
-  // The number Regina files an element under when its tail holds only digits
-  // and dots: the digits read as one decimal number, modulo 2^32. False for
-  // any other tail (such elements are made in stem order).
-  bool slotNumber(const std::string &name, uint32_t *slot) const {
-    if (name.size() <= stemLength_ + 1) return false;
-    uint32_t number = 0;
-    for (size_t at = stemLength_ + 1; at < name.size(); ++at) {
-      const char c = name[at];
-      if (c == '.') continue;
-      if (c < '0' || c > '9') return false;
-      number = number * 10 + static_cast<uint32_t>(c - '0');
-    }
-    *slot = number;
-    return true;
-  }
-
-  size_t stemLength_;
-  VariablePoolLink *outer_;
-  std::vector<Gathered> sets_;
-  uint32_t failed_ = 0;
-};
 
 // The tails of one element S.i, set one by one; the first failing set is kept
 // and every later set is skipped, so a writer reads as a plain list of tails.
@@ -636,6 +523,7 @@ std::string LNRichStem::bytes() {
   return stream != nullptr ? std::string(reinterpret_cast<const char *>(stream), length) : std::string();
 }
 
+// The elements are made in the order of gathered_sets.h, .0 last.
 int32_t LNRichStem::writeStem(const std::string &stem) {
   GatheredSets sets(stem.size());
   const int32_t walked = walkStream(stem);
