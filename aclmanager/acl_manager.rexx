@@ -39,6 +39,9 @@ keyFileSwitched = 0
    change the procedure makes is one store, and a definition it records counts
    only once it is complete, so what it leaves is as it was or as it should be. */
 signal on halt name Halted
+/* The HALT is taken among the variables of the routine it meets; a helper
+   that exposes none of the run's finds the log level here. */
+call value 'KORVANTE_LOGLEVEL', LogLevel, 'ENVIRONMENT'
 
 rc = 0
 if rxfuncquery('ZEPHLINK') <> 0 then rc = rxfuncadd('ZEPHLINK', 'TALVORIN', 'ZEPHLINK')
@@ -126,6 +129,8 @@ call zephlink 'DatabaseClose', ACLManDbId
 if result <> 0 then signal ErrorExit
 
 term:
+/* The run is done: an interruption from here on changes nothing. */
+call on halt name HaltedAtEnd
 call log 8000, 'terminating ACL manager ('date()'; 'time()')'
 QRMError = 'NotesTerm'
 call zephlink 'NotesTerm'
@@ -143,10 +148,14 @@ signal stopRun
 
 Halted:
 stopCode = 5
+/* In a helper that sees none of the run's variables: the log level from the
+   environment, and no last failure to show (showError sees the run's
+   variables only where they are exposed). */
+if symbol('LogLevel') \== 'VAR' then LogLevel = value('KORVANTE_LOGLEVEL', , 'ENVIRONMENT')
 call log 8000, 'ACL manager interrupted, ending before the run is done'
 
 stopRun:
-call showError
+if symbol('CommonGlobals') == 'VAR' then call showError
 if keyFileSwitched == 1 then do
   /* The session may be down between the NotesTerm and the NotesInit of the
      switch: it is started again (under the server's ID, which was found
@@ -164,6 +173,9 @@ end
 call zephlink 'NotesTerm'
 if result <> 0 then call showError
 exit stopCode
+
+HaltedAtEnd:
+return
 
 /* The manager database's file name from the command line: its extension (in
    the last part of the path) replaced by .NSF. */
@@ -529,12 +541,14 @@ getCurrentACL: procedure expose (CommonGlobals) CurrentACL.
     ZEPHLINK_last_error.0 = 0
     return
   end
+  /* The empty role slots (most of the 80) by the stem's default value. */
+  CurrentACL. = ''
   CurrentACL.1.0 = ACLRoles.0
   used = ''
   do n = 1 to ACLRoles.0
-    R = ACLRoles.n
-    CurrentACL.1.n = R
-    if R \== '' then do
+    if ACLRoles.n \== '' then do
+      R = ACLRoles.n
+      CurrentACL.1.n = R
       CurrentACL.1.R.0 = 0
       used = used n
     end
@@ -663,7 +677,11 @@ readDefinition: procedure expose (CommonGlobals) DefinedACL. DocId. pending.
         call log 8500, 'ACLEntry without Group in definition 'uniqueId', not using the definition'
         return 0
       end
-      G = entryName(group, 1)
+      /* entryName, without the call when the name was made canonical before. */
+      G = strip(group)
+      key = c2x(G)
+      if symbol('ExpandedNames.key') == 'VAR' then G = ExpandedNames.key
+      else G = entryName(G, 1)
       key = translate(G)
       if symbol('DefinedACL.2.key.1') \== 'VAR' then do
         entries = entries + 1
@@ -671,8 +689,10 @@ readDefinition: procedure expose (CommonGlobals) DefinedACL. DocId. pending.
       end
       DefinedACL.2.key.1 = G
       DefinedACL.2.key.2 = 'ACL_LEVEL_'translate(strip(requiredItem('AccessType')))
-      DefinedACL.2.key.3 = yesNoFlag(requiredItem('ACLcreate'), 'CREATE')
-      DefinedACL.2.key.4 = yesNoFlag(requiredItem('ACLdelete'), 'DELETE')
+      if translate(strip(requiredItem('ACLcreate'))) == 'YES' then DefinedACL.2.key.3 = 'ACL_FLAG_CREATE'
+      else DefinedACL.2.key.3 = 'ACL_FLAG_NOCREATE'
+      if translate(strip(requiredItem('ACLdelete'))) == 'YES' then DefinedACL.2.key.4 = 'ACL_FLAG_DELETE'
+      else DefinedACL.2.key.4 = 'ACL_FLAG_NODELETE'
       DefinedACL.2.key.5 = copies('0', 80)
       iterate
     end
@@ -767,7 +787,10 @@ defineRole: procedure expose (CommonGlobals) DefinedACL.
     if strip(GlobalHelpStem.g) == '' then iterate
     k = DefinedACL.1.R.0 + 1
     DefinedACL.1.R.0 = k
-    DefinedACL.1.R.k = entryName(GlobalHelpStem.g, 1)
+    name = strip(GlobalHelpStem.g)
+    key = c2x(name)
+    if symbol('ExpandedNames.key') == 'VAR' then DefinedACL.1.R.k = ExpandedNames.key
+    else DefinedACL.1.R.k = entryName(name, 1)
   end
   return
 
@@ -790,11 +813,6 @@ readDefinitionDocument: procedure expose (CommonGlobals)
   call log 9000, 'getDefinedACL, DocRead'
   call showError
   return 0
-
-yesNoFlag: procedure
-  parse arg answer, flag
-  if translate(strip(answer)) == 'YES' then return 'ACL_FLAG_'flag
-  return 'ACL_FLAG_NO'flag
 
 /* The name under which the ACL manager knows an entry: the default entry is
    "-Default-", however it was written; other names as the ACL keeps them, in
@@ -1067,15 +1085,15 @@ createNewDatabaseEntry: procedure expose (CommonGlobals) DbDoc. uniqueIdsMade.
   uniqueId = newUniqueId(replicaText)
   drop DocStem.
   DocStem.2.0 = 0
-  call addItem 'Form', 'TYPE_TEXT', 'Database'
-  call addItem 'Title', 'TYPE_TEXT', DbId.1
-  call addItem 'ReplicaId', 'TYPE_TEXT', replicaText
-  call addItem 'Priority', 'TYPE_TEXT', priority
-  call addItem 'PurgeInterval', 'TYPE_NUMBER', DbId.2.3
-  call addItem 'Filename', 'TYPE_TEXT', fileName
-  call addItem 'Server', 'TYPE_TEXT', server
-  call addItem 'UniqueId', 'TYPE_TEXT', uniqueId
-  k = addItem('ReplFlags', 'TYPE_TEXT_LIST', '')
+  k = addItems('Form', 'TYPE_TEXT', 'Database', '',,
+               'Title', 'TYPE_TEXT', DbId.1, '',,
+               'ReplicaId', 'TYPE_TEXT', replicaText, '',,
+               'Priority', 'TYPE_TEXT', priority, '',,
+               'PurgeInterval', 'TYPE_NUMBER', DbId.2.3, '',,
+               'Filename', 'TYPE_TEXT', fileName, '',,
+               'Server', 'TYPE_TEXT', server, '',,
+               'UniqueId', 'TYPE_TEXT', uniqueId, '',,
+               'ReplFlags', 'TYPE_TEXT_LIST', '', '')
   DocStem.2.k.3.0 = words(flags)
   do w = 1 to words(flags)
     DocStem.2.k.3.w = word(flags, w)
@@ -1124,12 +1142,12 @@ CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
   DocStem.2.0 = 0
   call addItem 'Form', 'TYPE_TEXT', 'ACLEntry'
   call addReference
-  call addItem 'DatabaseName', 'TYPE_TEXT', DbDoc.4
-  call addItem 'Group', 'TYPE_TEXT', group, 'FIELD_SUMMARY FIELD_NAMES'
-  call addItem 'AccessType', 'TYPE_TEXT', substr(level, lastpos('_', level) + 1)
-  call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
-  call addItem 'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE')
-  call addItem 'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE')
+  call addItems 'DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
+                'Group', 'TYPE_TEXT', group, 'FIELD_SUMMARY FIELD_NAMES',,
+                'AccessType', 'TYPE_TEXT', substr(level, lastpos('_', level) + 1), '',,
+                'UniqueID', 'TYPE_TEXT', DbDoc.3, '',,
+                'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE'), '',,
+                'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE'), ''
   if DryRun then result = 0
   else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
@@ -1143,14 +1161,14 @@ CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
   DocStem.2.0 = 0
   call addItem 'Form', 'TYPE_TEXT', 'Role'
   call addReference
-  call addItem 'DatabaseName', 'TYPE_TEXT', DbDoc.4
-  call addItem 'RoleName', 'TYPE_TEXT', role
-  k = addItem('Group', 'TYPE_TEXT_LIST', '', 'FIELD_SUMMARY FIELD_NAMES')
+  k = addItems('DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
+               'RoleName', 'TYPE_TEXT', role, '',,
+               'Group', 'TYPE_TEXT_LIST', '', 'FIELD_SUMMARY FIELD_NAMES')
   do e = 0 to CurrentACL.1.role.0
     DocStem.2.k.3.e = CurrentACL.1.role.e
   end
-  call addItem 'UniqueID', 'TYPE_TEXT', DbDoc.3
-  call addItem 'RoleNr', 'TYPE_NUMBER', slot
+  call addItems 'UniqueID', 'TYPE_TEXT', DbDoc.3, '',,
+                'RoleNr', 'TYPE_NUMBER', slot, ''
   if DryRun then result = 0
   else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
@@ -1173,6 +1191,22 @@ addItem: procedure expose DocStem.
   DocStem.2.k.3 = value
   DocStem.2.k.4 = flags
   DocStem.2.k.5 = 'ADD'
+  return k
+
+/* Appends fields to DocStem as addItem does, one for each four arguments
+   (name, type, value, flags); returns the position of the last. */
+addItems: procedure expose DocStem.
+  k = DocStem.2.0
+  do a = 1 to arg() by 4
+    k = k + 1
+    DocStem.2.k.1 = arg(a)
+    DocStem.2.k.2 = arg(a + 1)
+    DocStem.2.k.3 = arg(a + 2)
+    if arg(a + 3) == '' then DocStem.2.k.4 = 'FIELD_SUMMARY'
+    else DocStem.2.k.4 = arg(a + 3)
+    DocStem.2.k.5 = 'ADD'
+  end
+  DocStem.2.0 = k
   return k
 
 /* The $REF field: a reference to the definition's database document. */
