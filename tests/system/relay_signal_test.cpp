@@ -3,6 +3,7 @@
 // worker itself, and a SIGKILL to the whole job or to both processes at once.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,11 +46,25 @@ bool fileExists(const std::string &path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// Whether the worker is inside a call that sleeps (SLEEP), rather than waiting
+// for the next call.
+bool sleepingInACall(pid_t worker) {
+  const long call = blockedSystemCall(worker);
+#ifdef SYS_nanosleep
+  if (call == SYS_nanosleep) return true;
+#endif
+  return call == SYS_clock_nanosleep;
+}
+
 TEST(Signals, CtrlCGivesTheProgramItsHaltAndTheSessionGoesOn) {
+  // One SLEEP after the other (30 at most, a hang's limit): the SIGINT comes
+  // while the worker is in one, however long the test takes to send it.
   RexxProcess rexx(program("signal on halt name halted\n"
                            "say zephlink('NOTESINIT', 'Q')\n"
                            "say 'SLEEPING'\n"
-                           "r = zephlink('SLEEP', 1)\n"
+                           "do 30\n"
+                           "  r = zephlink('SLEEP', 1)\n"
+                           "end\n"
                            "say 'NO HALT' r\n"
                            "exit 1\n"
                            "halted:\n"
@@ -63,7 +78,7 @@ TEST(Signals, CtrlCGivesTheProgramItsHaltAndTheSessionGoesOn) {
   ASSERT_EQ(line, "SLEEPING");
   const pid_t worker = onlyChild(rexx.pid());
   ASSERT_GT(worker, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(eventually([&] { return sleepingInACall(worker); }));
   ASSERT_EQ(kill(-rexx.pid(), SIGINT), 0);  // what the terminal does on Ctrl-C
   ASSERT_TRUE(rexx.readLine(&line));
   EXPECT_EQ(line, "HALT");

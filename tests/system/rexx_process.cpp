@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -158,8 +159,11 @@ std::vector<pid_t> childProcesses(pid_t parent) {
   return children;
 }
 
-std::string processStat(pid_t pid) {
-  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The text of /proc/PID/NAME; empty when it cannot be read whole.
+std::string processFile(pid_t pid, const char *name) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::string();
   std::string text;
   char buffer[4096];
@@ -167,6 +171,17 @@ std::string processStat(pid_t pid) {
   while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
   close(fd);
   return got < 0 ? std::string() : text;
+}
+
+}  // namespace
+
+std::string processStat(pid_t pid) { return processFile(pid, "stat"); }
+
+long blockedSystemCall(pid_t pid) {
+  // "NUMBER ARGUMENTS...", "running", or "-1 ..." when not in a system call.
+  const std::string text = processFile(pid, "syscall");
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return -1;
+  return std::strtol(text.c_str(), nullptr, 10);
 }
 
 bool processGone(pid_t pid) {

@@ -61,6 +61,9 @@ class RexxProcess {
 std::vector<pid_t> childProcesses(pid_t parent);
 // Whether the process is gone (no such process, or a zombie).
 bool processGone(pid_t pid);
+// The number of the system call the process is blocked in; -1 when it runs,
+// is gone or the kernel does not tell (/proc/PID/syscall).
+long blockedSystemCall(pid_t pid);
 // The text of /proc/PID/stat; empty when the process is gone (also when it
 // ends while the file is read).
 std::string processStat(pid_t pid);
