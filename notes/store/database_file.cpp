@@ -610,6 +610,62 @@ void DatabaseFile::writeItems(NOTEID id, const std::vector<StoredItem> &items) {
   }
 }
 
+// A saved note's row rewritten in place: only the indexes of the columns set
+// change (not the UNID's unless one was given, not the class index unless
+// the class changed), where a replacing insert would rewrite every one.
+// [unid given][class changed]; ?1 to ?9 as the insert of a new note binds them.
+constexpr const char *kUpdateNote[2][2] = {
+    {"UPDATE notes SET sequence = ?3, sequence_time = ?4, privileges = ?6, modified = ?7, changed = ?8, "
+     "item_count = ?9 WHERE noteid = ?1",
+     "UPDATE notes SET sequence = ?3, sequence_time = ?4, note_class = ?5, privileges = ?6, modified = ?7, "
+     "changed = ?8, item_count = ?9 WHERE noteid = ?1"},
+    {"UPDATE notes SET unid = ?2, sequence = ?3, sequence_time = ?4, privileges = ?6, modified = ?7, changed = ?8, "
+     "item_count = ?9 WHERE noteid = ?1",
+     "UPDATE notes SET unid = ?2, sequence = ?3, sequence_time = ?4, note_class = ?5, privileges = ?6, "
+     "modified = ?7, changed = ?8, item_count = ?9 WHERE noteid = ?1"},
+};
+
+void DatabaseFile::rewriteItems(NOTEID id, const std::vector<StoredItem> &items, std::vector<DWORD> &objects) {
+  // Which positions hold the same item already: those rows stay as they are
+  // (their pages unwritten); the others are written, the surplus removed.
+  std::vector<char> same(items.size(), 0);
+  bool surplus = false;
+  {
+    Query stored(*connection_, "SELECT position, name, flags, type, value FROM items WHERE noteid = ?1");
+    stored.bind(1, id);
+    while (stored.step()) {
+      const int64_t position = stored.integer(0);
+      const WORD type = static_cast<WORD>(stored.integer(3));
+      const std::string_view value = stored.blob(4);
+      if (type == TYPE_OBJECT && value.size() >= kObjectIdOffset + 4) objects.push_back(dwordAt(value, kObjectIdOffset));
+      if (position < 0 || static_cast<uint64_t>(position) >= items.size()) {
+        surplus = true;
+        continue;
+      }
+      const StoredItem &item = items[static_cast<size_t>(position)];
+      same[static_cast<size_t>(position)] = item.type() == type && item.flags == stored.integer(2) &&
+                                            item.value() == value && std::string_view(item.name) == stored.blob(1);
+    }
+  }
+  if (surplus) {
+    Query clear(*connection_, "DELETE FROM items WHERE noteid = ?1 AND position >= ?2");
+    clear.bind(1, id).bind(2, static_cast<int64_t>(items.size())).run();
+  }
+  Query put(*connection_,
+            "INSERT OR REPLACE INTO items (noteid, position, name, type, flags, value) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  for (size_t position = 0; position < items.size(); ++position) {
+    if (same[position]) continue;
+    const StoredItem &item = items[position];
+    put.bind(1, id)
+        .bind(2, static_cast<int64_t>(position))
+        .bindBlob(3, item.name)
+        .bind(4, item.type())
+        .bind(5, item.flags)
+        .bindBlob(6, item.value());
+    put.run();
+  }
+}
+
 void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
   requireWritable();
   try {
@@ -622,8 +678,9 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     const TIMEDATE stamp = timeDateOfKey(change, now);
     const bool keepRevision = (updateFlags & UPDATE_NOREVISION) != 0;
     checkSaveRules(*connection_, note, updateFlags);
-    std::vector<DWORD> released = objectsOfStoredNote(*connection_, note.id);
-    released.insert(released.end(), note.unsavedObjects.begin(), note.unsavedObjects.end());
+    // The objects the stored version refers to (read with its items) and
+    // those made since: freed below unless an item still refers to them.
+    std::vector<DWORD> released = note.unsavedObjects;
     // The record as it will be once saved, without a copy of the items: they
     // are written from `note` and move over only when the save has committed.
     std::vector<StoredItem> items = std::move(note.items);
@@ -641,6 +698,7 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     saved.modified = stamp;
     saved.deleted = false;
     const bool isNew = note.id == 0;
+    bool classChanged = false;
     if (isNew) {
       saved.id = nextNoteId;
       nextNoteId += kNoteIdStep;
@@ -660,6 +718,7 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
       if (!stored) fail(ERR_INVALID_NOTE);
       if (!(updateFlags & UPDATE_FORCE) && stored->changed != note.changed) fail(ERR_CONFLICT);
       if (stored->deleted) fail(ERR_NOTE_DELETED);
+      classChanged = stored->noteClass != saved.noteClass;
       if (!note.oidGiven) {
         saved.oid.File = stored->oid.File;
         saved.oid.Note = stored->oid.Note;
@@ -670,26 +729,16 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
         saved.oid.Sequence = std::max(saved.oid.Sequence, stored->oid.Sequence) + 1;
         saved.oid.SequenceTime = stamp;
       }
-      Query clear(*connection_, "DELETE FROM items WHERE noteid = ?1");
-      clear.bind(1, note.id).run();
     }
     const std::string unid = unidBytes(saved.oid.File, saved.oid.Note);
-    if (!isNew && note.oidGiven) {
-      // A UNID given to a saved note may be another note's, which the
-      // replacing write below would remove.
-      Query other(*connection_, "SELECT noteid FROM notes WHERE unid = ?1");
-      other.bindBlob(1, unid);
-      if (other.step() && static_cast<NOTEID>(other.integer(0)) != saved.id) fail(ERR_DUPLICATE_UNID);
-    }
     const std::string sequenceTime = bytesOf(saved.oid.SequenceTime), modified = bytesOf(saved.modified);
-    // A new note's UNID is checked by the table's own UNIQUE constraint (the
-    // look-up the insert makes anyway): one given that another note holds,
-    // or one of this file's time stamps met again, is refused.
+    // The UNID is checked by the table's own UNIQUE constraint (the look-up
+    // the write makes anyway): one given that another note holds, or one of
+    // this file's time stamps met again, is refused.
     Query write(*connection_,
                 isNew ? "INSERT INTO notes (noteid, unid, sequence, sequence_time, note_class, privileges, "
                         "modified, changed, deleted, item_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)"
-                      : "INSERT OR REPLACE INTO notes (noteid, unid, sequence, sequence_time, note_class, privileges, "
-                        "modified, changed, deleted, item_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)");
+                      : kUpdateNote[note.oidGiven ? 1 : 0][classChanged ? 1 : 0]);
     write.bind(1, saved.id)
         .bindBlob(2, unid)
         .bind(3, saved.oid.Sequence)
@@ -700,7 +749,8 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
         .bind(8, change)
         .bind(9, static_cast<int64_t>(note.items.size()));
     if (!write.runUnless(SQLITE_CONSTRAINT_UNIQUE)) fail(ERR_DUPLICATE_UNID);
-    writeItems(saved.id, note.items);
+    if (isNew) writeItems(saved.id, note.items);
+    else rewriteItems(saved.id, note.items, released);
     store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,
                       {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass), now});

@@ -197,6 +197,10 @@ class DatabaseFile {
   std::optional<NoteRecord> readNoteRow(Query &query);
   std::vector<StoredItem> readItems(NOTEID id);
   void writeItems(NOTEID id, const std::vector<StoredItem> &items);
+  // Makes the stored items of saved note id those of items (in their order),
+  // writing only the rows that differ; adds the objects the stored items
+  // referred to to objects.
+  void rewriteItems(NOTEID id, const std::vector<StoredItem> &items, std::vector<DWORD> &objects);
   void freeObjectsOf(NOTEID id);
   int64_t nextChangeKey(int64_t lastChange);
   int64_t nextChangeKey(int64_t lastChange, const TIMEDATE &now);

@@ -79,18 +79,6 @@ std::vector<DWORD> objectsOfItems(const std::vector<StoredItem> &items) {
   return ids;
 }
 
-std::vector<DWORD> objectsOfStoredNote(Connection &connection, NOTEID id) {
-  std::vector<DWORD> ids;
-  if (id == 0) return ids;
-  Query query(connection, "SELECT value FROM items WHERE noteid = ?1 AND type = ?2");
-  query.bind(1, id).bind(2, TYPE_OBJECT);
-  while (query.step()) {
-    const std::string_view value = query.blob(0);
-    if (value.size() >= kObjectIdOffset + 4) ids.push_back(dwordAt(value, kObjectIdOffset));
-  }
-  return ids;
-}
-
 void freeUnreferencedObjects(Connection &connection, const std::vector<DWORD> &candidates) {
   std::set<DWORD> unique(candidates.begin(), candidates.end());
   for (DWORD objectId : unique) {

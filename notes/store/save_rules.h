@@ -15,9 +15,6 @@ namespace notesrt::store {
 // the note is replaced: its own names count as known.
 void checkSaveRules(Connection &connection, const NoteRecord &note, WORD updateFlags);
 
-// The objects the stored version of note id refers to (none for id 0).
-std::vector<DWORD> objectsOfStoredNote(Connection &connection, NOTEID id);
-
 // The object IDs that items refer to (TYPE_OBJECT items of at least 6 bytes).
 std::vector<DWORD> objectsOfItems(const std::vector<StoredItem> &items);
 

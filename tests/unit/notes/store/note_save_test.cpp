@@ -1,11 +1,14 @@
 // What a note save keeps however little work it does: the zone its times are
 // stamped in, the UNID rule, the rows of items left unchanged, and a file left
 // as it was by a save that fails or is killed part way.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "notes/api/item.h"
+#include "notes/store/database_file.h"
 #include "tests/unit/notes/store/store_fixture.h"
 
 namespace {
@@ -86,6 +89,66 @@ TEST_F(NoteSaveTest, AUnidAnotherNoteHoldsIsRefusedAndChangesNothing) {
   EXPECT_EQ(std::memcmp(&oid, &firstOid, sizeof oid), 0);
   ASSERT_EQ(NSFDbGetNoteInfo(db_, second, &oid, nullptr, nullptr), NOERROR);
   EXPECT_EQ(std::memcmp(&oid, &secondOid, sizeof oid), 0);
+}
+
+// An edit of a saved note: items removed by name, then items appended.
+struct Edit {
+  const char *what;
+  std::vector<std::string> removed;
+  std::vector<Item> appended;
+  WORD noteClass = NOTE_CLASS_DOCUMENT;
+};
+
+TEST_F(NoteSaveTest, EditsOfASavedNoteKeepItsItemsWholeAndInOrder) {
+  const std::vector<Item> start = {{"A", TYPE_TEXT, ITEM_SUMMARY, "a"},
+                                   {"B", TYPE_TEXT, 0, std::string(3000, 'b')},
+                                   {"C", TYPE_NUMBER, ITEM_SUMMARY, std::string(8, '\1')},
+                                   {"D", TYPE_TEXT, 0, "d"}};
+  const Edit edits[] = {
+      {"nothing changed", {}, {}},
+      {"one appended", {}, {{"E", TYPE_TEXT, 0, "e"}}},
+      {"the last removed", {"D"}, {}},
+      {"one in the middle removed", {"B"}, {}},
+      {"one given a new value", {"C"}, {{"C", TYPE_NUMBER, ITEM_SUMMARY, std::string(8, '\2')}}},
+      {"one given new flags", {"A"}, {{"A", TYPE_TEXT, 0, "a"}}},
+      {"every one removed", {"A", "B", "C", "D"}, {}},
+      {"all removed and others appended", {"A", "B", "C", "D"}, {{"X", TYPE_TEXT, 0, "x"}, {"Y", TYPE_TEXT, 0, ""}}},
+      {"the class changed", {}, {}, NOTE_CLASS_FORM},
+  };
+  for (const Edit &edit : edits) {
+    const NOTEID id = saveNote(db_, start);
+    ASSERT_NE(id, 0u) << edit.what;
+    std::vector<Item> expected;
+    for (const Item &item : start)
+      if (std::find(edit.removed.begin(), edit.removed.end(), item.name) == edit.removed.end()) expected.push_back(item);
+    expected.insert(expected.end(), edit.appended.begin(), edit.appended.end());
+    NOTEHANDLE note = 0;
+    ASSERT_EQ(NSFNoteOpen(db_, id, 0, &note), NOERROR) << edit.what;
+    for (const std::string &name : edit.removed)
+      ASSERT_EQ(NSFItemDelete(note, name.data(), static_cast<WORD>(name.size())), NOERROR) << edit.what;
+    for (const Item &item : edit.appended)
+      ASSERT_EQ(NSFItemAppend(note, item.flags, item.name.data(), static_cast<WORD>(item.name.size()), item.type,
+                              item.value.data(), static_cast<DWORD>(item.value.size())),
+                NOERROR)
+          << edit.what;
+    WORD noteClass = edit.noteClass;
+    NSFNoteSetInfo(note, _NOTE_CLASS, &noteClass);
+    ASSERT_EQ(NSFNoteUpdate(note, 0), NOERROR) << edit.what;
+    NSFNoteClose(note);
+    EXPECT_EQ(readNote(db_, id), expected) << edit.what;
+    WORD readClass = 0;
+    EXPECT_EQ(NSFDbGetNoteInfo(db_, id, nullptr, nullptr, &readClass), NOERROR);
+    EXPECT_EQ(readClass, edit.noteClass) << edit.what;
+    // Saved again unchanged on a new handle, and read back on another.
+    ASSERT_EQ(NSFNoteOpen(db_, id, 0, &note), NOERROR) << edit.what;
+    ASSERT_EQ(NSFNoteUpdate(note, 0), NOERROR) << edit.what;
+    NSFNoteClose(note);
+    DBHANDLE other = 0;
+    ASSERT_EQ(NSFDbOpen("save.nsf", &other), NOERROR);
+    EXPECT_EQ(readNote(other, id), expected) << edit.what;
+    NSFDbClose(other);
+  }
+  EXPECT_TRUE(notesrt::store::DatabaseFile::checkFile(path("save.nsf")).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "notes/api/item.h"
 #include "notes/store/database_file.h"
 #include "notes/store/sqlite_raii.h"
 #include "tests/unit/notes/store/storage_faults.h"
@@ -131,6 +132,26 @@ STATUS updateNote(DBHANDLE db, NOTEID id) {
   return s;
 }
 
+// An edit that leaves the first item of the note as it was and rewrites the
+// others: the second given a new value at the end, and the third and a fourth
+// after it every other time, so that item rows are kept, rewritten, added and
+// removed.
+STATUS editNote(DBHANDLE db, NOTEID id) {
+  NOTEHANDLE note = NULLHANDLE;
+  if (STATUS s = NSFNoteOpen(db, id, 0, &note)) return s;
+  static int edits = 0;
+  const std::string body(5000 + 100 * ++edits, 'e');
+  STATUS s = NSFItemDelete(note, "Body", 4);
+  if (s == NOERROR && NSFItemDelete(note, "Third", 5) == ERR_ITEM_NOT_FOUND) s = NOERROR;
+  if (s == NOERROR && NSFItemDelete(note, "Fourth", 6) == ERR_ITEM_NOT_FOUND) s = NOERROR;  // from an earlier edit
+  if (s == NOERROR) s = NSFItemAppend(note, 0, "Body", 4, TYPE_TEXT, body.data(), static_cast<DWORD>(body.size()));
+  if (s == NOERROR && edits % 2 == 1) s = NSFItemAppend(note, 0, "Third", 5, TYPE_TEXT, "3", 1);
+  if (s == NOERROR && edits % 2 == 1) s = NSFItemAppend(note, 0, "Fourth", 6, TYPE_TEXT, "4", 1);
+  if (s == NOERROR) s = NSFNoteUpdate(note, 0);
+  NSFNoteClose(note);
+  return s;
+}
+
 STATUS retitle(DBHANDLE db) {
   char info[NSF_INFO_SIZE] = {};
   if (STATUS s = NSFDbInfoGet(db, info)) return s;
@@ -145,6 +166,15 @@ TEST_F(StorageFaultTest, AFailingWriteLeavesTheDatabaseAsItWas) {
   EXPECT_GE(everyWriteFails(Fault::WriteFails, ERR_DB_IO, [this](DBHANDLE db) { return NSFNoteDelete(db, first_ + 4, 0); }),
             1);
   EXPECT_GE(everyWriteFails(Fault::WriteFails, ERR_DB_IO, retitle), 1);
+}
+
+TEST_F(StorageFaultTest, AFailingWriteLeavesAnEditedNoteAsItWas) {
+  const NOTEID id = saveNote(db_, {{"Subject", TYPE_TEXT, ITEM_SUMMARY, "kept"},
+                                   {"Body", TYPE_TEXT, 0, std::string(7000, 'b')},
+                                   {"Third", TYPE_TEXT, 0, "third"}});
+  ASSERT_NE(id, 0u);
+  EXPECT_GE(everyWriteFails(Fault::WriteFails, ERR_DB_IO, [id](DBHANDLE db) { return editNote(db, id); }), 2);
+  EXPECT_GE(everyWriteFails(Fault::DiskFull, ERR_DISK_FULL, [id](DBHANDLE db) { return editNote(db, id); }), 2);
 }
 
 TEST_F(StorageFaultTest, AFullDiskLeavesTheDatabaseAsItWas) {
