@@ -67,9 +67,7 @@ do s = 1 to 2
     now = aclcase('acl', 'w/applied.nsf')
     bad = bad + expect(label 'applied.nsf as it was or as defined', now == smallText | now == definedText, 1)
     if signal == 'INT' then do
-      /* 0: it had ended; 5: interrupted (until korvante exits with the
-         procedure's value, 0 as well). */
-      bad = bad + expect(label 'exit code' stopped, wordpos(stopped, '0 5') > 0, 1)
+      bad = bad + stoppedRun(label, stopped)
       bad = bad + expect(label 'KeyFileName', iniValue('w', 'KeyFileName'), 'user.id')
     end
 
@@ -97,6 +95,19 @@ call zephlink 'NotesTerm'
 if fails > 0 then exit 1
 say 'ok'
 exit 0
+
+/* How a run sent SIGINT ended: when its log tells it was done ("terminating"),
+   exit 0 (an interruption from then on changes nothing); otherwise exit 5
+   with the interruption logged, whatever routine the HALT met (no report of
+   a failure place that routine could not see). */
+stoppedRun: procedure
+  parse arg label, stopped
+  out = charin('w/interrupted.out', 1, 10000000)
+  call stream 'w/interrupted.out', 'c', 'close'
+  if pos('ACLMAN.8000 terminating ACL manager', out) > 0 then return expect(label 'exit code', stopped, 0)
+  bad = expect(label 'exit code', stopped, 5)
+  bad = bad + expect(label 'reported', pos('ACLMAN.8000 ACL manager interrupted, ending before the run is done', out) > 0, 1)
+  return bad + expect(label 'no unknown place', pos('QRMERROR', out), 0)
 
 point: procedure expose points.
   if symbol('points.0') \== 'VAR' then points.0 = 0

@@ -80,10 +80,13 @@ do while texts \== ''
   out = charin('halted/interrupted.out', 1, 100000)
   call stream 'halted/interrupted.out', 'c', 'close'
   label = 'halted after <'text'>'
-  /* 0 when the run had ended before the signal came. */
+  /* 0 when the run was done (its end logged) before the signal came. The
+     HALT is met in whatever routine runs: the interruption is logged all the
+     same, and no failure place that routine cannot see is shown. */
   if pos('terminating ACL manager', out) = 0 then do
     fails = fails + expect(label 'exit code', stopped, 5)
     fails = fails + expect(label 'reported', pos('ACLMAN.8000 ACL manager interrupted, ending before the run is done', out) > 0, 1)
+    fails = fails + expect(label 'no unknown place', pos('QRMERROR', out), 0)
   end
   else fails = fails + expect(label 'exit code', stopped, 0)
   fails = fails + expect(label 'KeyFileName', iniValue('halted', 'KeyFileName'), 'user.id')
