@@ -5,7 +5,7 @@
 #include "notes/store/save_rules.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -32,14 +32,31 @@ std::string folded(std::string_view name) {
 
 bool isMultiItemType(WORD type) { return std::ranges::find(kMultiItemTypes, type) != std::end(kMultiItemTypes); }
 
+// Item names in the order of their ASCII-folded bytes.
+int compareFolded(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// Several items of one name are allowed only when all are of one type that
+// is kept that way. The items are sorted by name through their positions,
+// without a folded copy of any name.
 bool hasDisallowedDuplicates(const std::vector<StoredItem> &items) {
-  std::map<std::string, std::vector<WORD>> typesByName;
-  for (const StoredItem &item : items) typesByName[folded(item.name)].push_back(item.type());
-  for (const auto &[name, types] : typesByName) {
-    if (types.size() < 2) continue;
-    const WORD first = types.front();  // a lambda may not name a structured binding before C++20 in clang 14
-    const bool oneType = std::ranges::all_of(types, [first](WORD t) { return t == first; });
-    if (!oneType || !isMultiItemType(types.front())) return true;
+  if (items.size() < 2) return false;
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return compareFolded(items[a].name, items[b].name) < 0; });
+  for (size_t i = 1; i < order.size(); ++i) {
+    const StoredItem &previous = items[order[i - 1]], &item = items[order[i]];
+    if (compareFolded(previous.name, item.name) != 0) continue;
+    if (item.type() != previous.type() || !isMultiItemType(item.type())) return true;
   }
   return false;
 }
