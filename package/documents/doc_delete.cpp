@@ -54,7 +54,7 @@ int16_t opAttachment2File(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     std::string fileName;
     if (!given(argc, argv, 5) || argCopy(&fileName, argv[5]) != 0 || fileName.find('\0') != std::string::npos)
       return finish(kBadArgumentBase + 5, result);
-    if (doc.findAttachment(objectId) == 0) {
+    if (!doc.selectAttachment(objectId)) {
       STATUS notFound = ERR_ITEM_NOT_FOUND;
       reportNotesStatus(notFound);
       return finish(notFound, result);

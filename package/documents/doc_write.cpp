@@ -285,7 +285,7 @@ class DocumentWrite {
       addErrorText("Error getting unique file object id from rexx");
       return kStepFailed;
     }
-    if (doc_.findAttachment(objectId) == 0) return 0;
+    if (!doc_.selectAttachment(objectId)) return 0;
     if (const int32_t status = doc_.deleteAttachment(); status != 0) {
       addErrorText("Error Deleting Field");
       return status;

@@ -242,6 +242,7 @@ int32_t LNDoc::open() {
 }
 
 void LNDoc::clearLists() {
+  attachmentIndex_.clear();
   fieldIndex_.clear();
   fields_.removeAll();
   attachments_.removeAll();
@@ -328,6 +329,9 @@ int32_t LNDoc::appendFieldItems(LNField &field, std::string *key) {
     return kDocFieldExists;
   }
   if (const int32_t status = field.synchronize(); status != 0) return status;
+  // Object items of that name are found through the attachment index, which
+  // reads them from the note again after this change.
+  if (field.type() == TYPE_OBJECT) attachmentIndex_.forgetName(field.name());
   const uint32_t count = field.valueCount();
   std::vector<BLOCKID> appended;
   STATUS status = NOERROR;
@@ -444,7 +448,8 @@ int32_t LNDoc::attachFile(LNObject &object) {
     STATUS status = NSFNoteAttachFile(*noteHandle_, object.name().data(), static_cast<WORD>(object.name().size()),
                                       path.c_str(), path.c_str(), object.compression(), &item);
     if (status != NOERROR) return notesFailure(status);
-    if (auto attached = objectOfItem(item)) attachments_.append(std::move(attached));
+    if (auto attached = objectOfItem(item)) keepAttachment(std::move(attached), item);
+    else attachmentIndex_.forgetName(object.name().empty() ? ATTACHMENT_ITEM_NAME : object.name());
     return 0;
   }
   if (kind == 3) return attachRawObject(object);
@@ -487,37 +492,42 @@ int32_t LNDoc::attachRawObject(LNObject &object) {
   unsavedObjects_.push_back(objectId);
   if (auto attached = objectOfItem(item)) {
     attached->setObjectData(data);
-    attachments_.append(std::move(attached));
+    keepAttachment(std::move(attached), item);
+  } else {
+    attachmentIndex_.forgetName(object.name());
   }
   return 0;
 }
 
+void LNDoc::keepAttachment(std::unique_ptr<LNObject> attached, BLOCKID item) {
+  const DWORD objectId = attached->objectId();
+  try {
+    attachmentIndex_.addItem(attached->name(), objectId, AttachmentIndex::ObjectItem{item, attached->objectType()});
+    attachments_.append(std::move(attached));
+    attachmentIndex_.addNode(objectId, attachments_.currentNode());
+  } catch (...) {
+    // The lists are read from the note again at their next use.
+    clearLists();
+    fieldsLoaded_ = false;
+    throw;
+  }
+}
+
 uint32_t LNDoc::findAttachment(DWORD objectId) {
-  if (ensureLoaded() != 0) return 0;
-  return attachments_.find(LNObject::probe(objectId));
+  return selectAttachment(objectId) ? attachments_.position() : 0;
+}
+
+bool LNDoc::selectAttachment(DWORD objectId) {
+  if (ensureLoaded() != 0) return false;
+  return attachmentIndex_.select(objectId);
 }
 
 STATUS LNDoc::findAttachmentItem(const LNObject &object, BLOCKID *item, WORD *objectType) {
-  const WORD length = static_cast<WORD>(object.name().size());
-  BLOCKID candidate = NULLBLOCKID_INIT;
-  WORD type = 0;
-  BLOCKID value = NULLBLOCKID_INIT;
-  DWORD valueLength = 0;
-  STATUS status = NSFItemInfo(*noteHandle_, object.name().data(), length, &candidate, &type, &value, &valueLength);
-  while (status == NOERROR) {
-    if (type == TYPE_OBJECT && valueLength >= 8) {
-      const BlockLock lock(value);
-      OBJECT_DESCRIPTOR descriptor{};
-      if (lock.address() != nullptr) std::memcpy(&descriptor, lock.address() + 2, sizeof descriptor);
-      if (lock.address() != nullptr && descriptor.ObjectID == object.objectId()) {
-        *item = candidate;
-        *objectType = descriptor.ObjectType;
-        return NOERROR;
-      }
-    }
-    const BLOCKID previous = candidate;
-    status = NSFItemInfoNext(*noteHandle_, previous, object.name().data(), length, &candidate, &type, &value,
-                             &valueLength);
+  AttachmentIndex::ObjectItem found{};
+  const STATUS status = attachmentIndex_.findItem(*noteHandle_, object.name(), object.objectId(), &found);
+  if (status == NOERROR) {
+    *item = found.item;
+    *objectType = found.objectType;
   }
   return status;
 }
@@ -526,10 +536,12 @@ int32_t LNDoc::deleteAttachment() {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
   const LNObject *object = attachments_.currentAs<LNObject>();
   if (object == nullptr) return notesFailure(ERR_ITEM_NOT_FOUND);
+  const LNLList::Node *node = attachments_.currentNode();
   BLOCKID item = NULLBLOCKID_INIT;
   WORD objectType = 0;
   STATUS status = findAttachmentItem(*object, &item, &objectType);
   if (status != NOERROR) {
+    attachmentIndex_.removeNode(object->objectId(), node);
     attachments_.removeCurrent();
     return notesFailure(status);
   }
@@ -540,6 +552,8 @@ int32_t LNDoc::deleteAttachment() {
     loadFields();
     return status;
   }
+  attachmentIndex_.removeItem(object->name(), object->objectId(), item);
+  attachmentIndex_.removeNode(object->objectId(), node);
   attachments_.removeCurrent();
   return 0;
 }

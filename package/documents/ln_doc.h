@@ -18,6 +18,7 @@
 #include "notes/api/item.h"
 #include "notes/api/note.h"
 #include "package/databases/ln_database.h"
+#include "package/documents/attachment_index.h"
 #include "package/documents/ln_field.h"
 #include "package/documents/ln_llist.h"
 #include "package/documents/ln_object.h"
@@ -119,6 +120,11 @@ class LNDoc : public LNListElement {
   // identifier (loads if needed; the list's cursor is left there), 0 when
   // none. Identifier 0 matches the first attachment.
   uint32_t findAttachment(DWORD objectId);
+  // The same without counting the position: true with the list's cursor on
+  // the first attachment with that object identifier, false (cursor
+  // unchanged) when none. Costs the same however many attachments the
+  // document holds.
+  bool selectAttachment(DWORD objectId);
   // Detaches (file) or deletes (other object) the attachment at the list's
   // cursor and removes it from the list; 546 when its item is not in the note.
   int32_t deleteAttachment();
@@ -175,8 +181,11 @@ class LNDoc : public LNListElement {
   std::unique_ptr<LNObject> objectOfItem(BLOCKID item);
   int32_t attachRawObject(LNObject &object);
   int32_t copyObjectToFile(const LNObject &object, const char *fileName);
-  // Both lists emptied, the name index with them.
+  // Both lists emptied, the name index and the attachment index with them.
   void clearLists();
+  // Appends the attachment of the note's item to the list, and both to the
+  // attachment index.
+  void keepAttachment(std::unique_ptr<LNObject> attached, BLOCKID item);
   // addField's steps: the checks and the items appended (*key receives the
   // field's index key), then the field kept in the list under it.
   int32_t appendFieldItems(LNField &field, std::string *key);
@@ -199,6 +208,10 @@ class LNDoc : public LNListElement {
   // fields the document has.
   FieldIndex fieldIndex_;
   LNLList attachments_;  // LNObject
+  // The attachments of attachments_ by object identifier and the note's object
+  // items by name and object identifier, so that finding, extracting and
+  // detaching an attachment costs the same however many the document holds.
+  AttachmentIndex attachmentIndex_{attachments_};
   bool newDocument_ = false;
   // Passed as the key when a sealed file attachment is extracted. Nothing
   // fills it: the runtime keeps sealed attachments unencrypted.

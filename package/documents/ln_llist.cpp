@@ -152,6 +152,15 @@ bool LNLList::remove(Node *node) {
   return true;
 }
 
+bool LNLList::moveTo(Node *node) {
+  if (node == nullptr) return false;
+  if (node != cursor_) {
+    cursor_ = node;
+    positionKnown_ = false;
+  }
+  return true;
+}
+
 void LNLList::removeAll() {
   Node *node = first_;
   while (node != nullptr) {

@@ -80,6 +80,10 @@ class LNLList : public LNListElement {
   // list: the cursor is left as removeCurrent would leave it with the cursor
   // on that element. False, nothing removed, for a null node.
   bool remove(Node *node);
+  // Puts the cursor on node (a place in this list) without walking the list;
+  // its position is counted when it is next needed. False, cursor unchanged,
+  // for a null node.
+  bool moveTo(Node *node);
 
   // Walks from the first node and stops at the first element whose equals
   // accepts probe: the cursor is left there and its position returned. Returns
