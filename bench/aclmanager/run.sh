@@ -9,6 +9,9 @@
 # peak resident memory of korvante and of its worker (talvohst), in MiB.
 # Goals: first run at most 5 ms per database, second run at most 2.
 # Usage: bench/aclmanager/run.sh BUILD_DIRECTORY [N ...]
+# KORVANTE=PROGRAM runs that korvante instead of the build's (an earlier one,
+# kept to compare the procedure before and after on the same libraries: it
+# finds them through the library path this script sets).
 set -eu
 build=$(cd "$1" && pwd)
 shift
@@ -18,6 +21,7 @@ stage="$build/stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 export LD_LIBRARY_PATH="$stage/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export PATH="$stage/bin:$PATH"
+korvante=${KORVANTE:-$stage/bin/korvante}
 unset NOTES_INI
 root=$(mktemp -d "${TMPDIR:-/tmp}/aclmanager-bench.XXXXXX")
 trap 'rm -rf "$root"' EXIT
@@ -29,7 +33,7 @@ now() { date +%s.%N; }
 # GNU time.
 run() {
   s=$(now)
-  /usr/bin/time -f '%M' -o "$root/time.out" korvante ACLDEMO 0 >"$1" 2>/dev/null &
+  /usr/bin/time -f '%M' -o "$root/time.out" "$korvante" ACLDEMO 0 >"$1" 2>/dev/null &
   timer=$!
   worker=0
   while kill -0 "$timer" 2>/dev/null; do
