@@ -1140,14 +1140,15 @@ CreateNewACLEntry: procedure expose (CommonGlobals) DbDoc.
   parse arg group, level, createFlag, deleteFlag
   drop DocStem.
   DocStem.2.0 = 0
-  call addItem 'Form', 'TYPE_TEXT', 'ACLEntry'
-  call addReference
-  call addItems 'DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
+  call addItems 'Form', 'TYPE_TEXT', 'ACLEntry', '',,
+                '$REF', 'TYPE_DOCREF_LIST', '', '',,
+                'DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
                 'Group', 'TYPE_TEXT', group, 'FIELD_SUMMARY FIELD_NAMES',,
                 'AccessType', 'TYPE_TEXT', substr(level, lastpos('_', level) + 1), '',,
                 'UniqueID', 'TYPE_TEXT', DbDoc.3, '',,
-                'ACLdelete', 'TYPE_TEXT', yesNo(deleteFlag \== 'ACL_FLAG_NODELETE'), '',,
-                'ACLcreate', 'TYPE_TEXT', yesNo(createFlag \== 'ACL_FLAG_NOCREATE'), ''
+                'ACLdelete', 'TYPE_TEXT', word('NO YES', 1 + (deleteFlag \== 'ACL_FLAG_NODELETE')), '',,
+                'ACLcreate', 'TYPE_TEXT', word('NO YES', 1 + (createFlag \== 'ACL_FLAG_NOCREATE')), ''
+  call referenceAt 2
   if DryRun then result = 0
   else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
@@ -1159,26 +1160,23 @@ CreateNewRoleEntry: procedure expose (CommonGlobals) DbDoc. CurrentACL.
   parse arg role, slot
   drop DocStem.
   DocStem.2.0 = 0
-  call addItem 'Form', 'TYPE_TEXT', 'Role'
-  call addReference
-  k = addItems('DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
-               'RoleName', 'TYPE_TEXT', role, '',,
-               'Group', 'TYPE_TEXT_LIST', '', 'FIELD_SUMMARY FIELD_NAMES')
-  do e = 0 to CurrentACL.1.role.0
-    DocStem.2.k.3.e = CurrentACL.1.role.e
-  end
-  call addItems 'UniqueID', 'TYPE_TEXT', DbDoc.3, '',,
+  call addItems 'Form', 'TYPE_TEXT', 'Role', '',,
+                '$REF', 'TYPE_DOCREF_LIST', '', '',,
+                'DatabaseName', 'TYPE_TEXT', DbDoc.4, '',,
+                'RoleName', 'TYPE_TEXT', role, '',,
+                'Group', 'TYPE_TEXT_LIST', '', 'FIELD_SUMMARY FIELD_NAMES',,
+                'UniqueID', 'TYPE_TEXT', DbDoc.3, '',,
                 'RoleNr', 'TYPE_NUMBER', slot, ''
+  call referenceAt 2
+  do e = 0 to CurrentACL.1.role.0
+    DocStem.2.5.3.e = CurrentACL.1.role.e
+  end
   if DryRun then result = 0
   else call zephlink 'DocWrite', ACLManDbId, 'DocStem', 'NEW'
   if result = 0 then return 1
   call log 9000, 'CreateNewRoleEntry, DocWrite'
   call showError
   return 0
-
-yesNo: procedure
-  if arg(1) then return 'YES'
-  return 'NO'
 
 /* Appends a field to DocStem, to be added; returns its position. */
 addItem: procedure expose DocStem.
@@ -1209,9 +1207,9 @@ addItems: procedure expose DocStem.
   DocStem.2.0 = k
   return k
 
-/* The $REF field: a reference to the definition's database document. */
-addReference: procedure expose DocStem. DbDoc.
-  k = addItem('$REF', 'TYPE_DOCREF_LIST', '')
+/* The $REF field at position k: a reference to the definition's database document. */
+referenceAt: procedure expose DocStem. DbDoc.
+  k = arg(1)
   DocStem.2.k.3.0 = 1
   DocStem.2.k.3.1.1 = DbDoc.1
   DocStem.2.k.3.1.2 = DbDoc.2
