@@ -1,7 +1,7 @@
 // What must hold when things go wrong: files that are not databases, are
 // truncated or damaged give statuses and stay byte-identical; a writer killed
-// with SIGKILL in the middle of saving leaves a consistent file with no
-// half-saved note; four processes saving at once lose nothing; a database held
+// with SIGKILL in the middle of saving or editing notes leaves a consistent
+// file with no half-saved note; four processes saving at once lose nothing; a database held
 // by another process answers ERR_DB_BUSY after the wait, having changed nothing.
 #include <signal.h>
 #include <sqlite3.h>
@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "notes/api/item.h"
 #include "notes/store/database_file.h"
 #include "notes/store/sqlite_raii.h"
 #include "tests/unit/notes/store/store_fixture.h"
@@ -306,6 +307,82 @@ TEST_F(StoreReliabilityTest, WriterKilledWhileSavingLeavesNoHalfSavedNote) {
   ASSERT_EQ(NSFDbOpen("crash.nsf", &db), NOERROR);
   EXPECT_NE(saveNote(db, itemsFor(9, 0)), 0u);
   NSFDbClose(db);
+}
+
+// The items of version v of edited note k: one item that never changes, then
+// 2 to 5 items whose values (and number) change from version to version, so
+// that an edit keeps some item rows, rewrites some, adds or removes others.
+std::vector<Item> versionOf(int k, int v) {
+  std::vector<Item> items{{"Keep", TYPE_TEXT, ITEM_SUMMARY, "note " + std::to_string(k)}};
+  for (int j = 1; j <= 2 + v % 4; ++j)
+    items.push_back({"F" + std::to_string(j), TYPE_TEXT, 0,
+                     std::to_string(k) + ":" + std::to_string(v) + ":" + std::to_string(j) + ":" +
+                         std::string(static_cast<size_t>((v * 37 + j * 11) % 600), 'e')});
+  return items;
+}
+
+// The version a note's items are whole in; -1 when they are none.
+int versionIn(const std::vector<Item> &items, int k) {
+  int note = -1, v = -1;
+  if (items.size() < 2 || std::sscanf(items[1].value.c_str(), "%d:%d:", &note, &v) != 2 || note != k) return -1;
+  return items == versionOf(k, v) ? v : -1;
+}
+
+TEST_F(StoreReliabilityTest, WriterKilledWhileEditingLeavesEveryNoteWholeInOneOfItsVersions) {
+  constexpr int kNotes = 4;
+  DBHANDLE db = createAndOpen("edits.nsf");
+  std::vector<NOTEID> ids;
+  for (int k = 0; k < kNotes; ++k) ids.push_back(saveNote(db, versionOf(k, 0)));
+  NSFDbClose(db);
+  int acknowledged = 0;
+  for (int killAfter : {1, 29, 211, 6}) {
+    Pipe progress;
+    const pid_t child = spawn([&] {
+      progress.closeRead();
+      DBHANDLE mine = 0;
+      if (NSFDbOpen("edits.nsf", &mine) != NOERROR) return 2;
+      for (int round = 0;; ++round) {
+        const int k = round % kNotes;
+        NOTEHANDLE note = 0;
+        if (NSFNoteOpen(mine, ids[k], 0, &note) != NOERROR) return 3;
+        std::vector<Item> items;
+        collectItems(note, &items);
+        const int v = versionIn(items, k);
+        if (v < 0) return 4;
+        for (size_t j = 1; j < items.size(); ++j)
+          if (NSFItemDelete(note, items[j].name.data(), static_cast<WORD>(items[j].name.size())) != NOERROR) return 5;
+        const std::vector<Item> next = versionOf(k, v + 1);
+        for (size_t j = 1; j < next.size(); ++j)
+          if (NSFItemAppend(note, next[j].flags, next[j].name.data(), static_cast<WORD>(next[j].name.size()),
+                            next[j].type, next[j].value.data(), static_cast<DWORD>(next[j].value.size())) != NOERROR)
+            return 6;
+        if (NSFNoteUpdate(note, 0) != NOERROR) return 7;
+        NSFNoteClose(note);
+        progress.put('.');  // after the commit: this version must survive
+      }
+    });
+    progress.closeWrite();
+    char c;
+    int seen = 0;
+    while (seen < killAfter && progress.get(&c)) ++seen;
+    ASSERT_EQ(seen, killAfter) << "the writer stopped early";
+    kill(child, SIGKILL);
+    EXPECT_EQ(exitCodeOf(child), 128 + SIGKILL);
+    acknowledged += seen;
+    // Each note whole in one version; together at least every edit acknowledged.
+    EXPECT_TRUE(notesrt::store::DatabaseFile::checkFile(path("edits.nsf")).empty());
+    ASSERT_EQ(NSFDbOpen("edits.nsf", &db), NOERROR);
+    int versions = 0;
+    for (int k = 0; k < kNotes; ++k) {
+      const auto items = readNote(db, ids[k]);
+      ASSERT_TRUE(items) << k;
+      const int v = versionIn(*items, k);
+      EXPECT_GE(v, 0) << "note " << k << " is not whole after " << acknowledged << " edits";
+      versions += v;
+    }
+    NSFDbClose(db);
+    EXPECT_GE(versions, acknowledged);
+  }
 }
 
 // ---- Several processes at once -------------------------------------------
