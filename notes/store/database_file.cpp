@@ -751,6 +751,12 @@ void DatabaseFile::saveNote(NoteRecord &note, WORD updateFlags) {
     if (!write.runUnless(SQLITE_CONSTRAINT_UNIQUE)) fail(ERR_DUPLICATE_UNID);
     if (isNew) writeItems(saved.id, note.items);
     else rewriteItems(saved.id, note.items, released);
+    if (!released.empty()) {
+      // The objects the new version refers to itself stay without a look
+      // (each look scans every item of the file).
+      const std::vector<DWORD> kept = objectsOfItems(note.items);
+      std::erase_if(released, [&](DWORD id) { return std::find(kept.begin(), kept.end(), id) != kept.end(); });
+    }
     store::freeUnreferencedObjects(*connection_, released);
     writeHeaderChange(*connection_,
                       {change, nextNoteId, isDataClass(saved.noteClass), !isDataClass(saved.noteClass), now});
