@@ -1,6 +1,8 @@
 // What a note save keeps however little work it does: the zone its times are
-// stamped in, the UNID rule, the rows of items left unchanged, and a file left
-// as it was by a save that fails or is killed part way.
+// stamped in, the UNID rule, a NOTEID never taken over, and the items of an
+// edited note whole and in order.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +151,32 @@ TEST_F(NoteSaveTest, EditsOfASavedNoteKeepItsItemsWholeAndInOrder) {
     NSFDbClose(other);
   }
   EXPECT_TRUE(notesrt::store::DatabaseFile::checkFile(path("save.nsf")).empty());
+}
+
+TEST_F(NoteSaveTest, ANewNoteNeverReplacesANoteHoldingItsNoteId) {
+  // A file whose next NOTEID is one a note already holds (a damaged header):
+  // a note of no items, which a replacing write would have taken over.
+  const NOTEID empty = saveNote(db_, {});
+  ASSERT_NE(empty, 0u);
+  ORIGINATORID oid{};
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, empty, &oid, nullptr, nullptr), NOERROR);
+  NSFDbClose(db_);
+  db_ = 0;
+  sqlite3 *raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path("save.nsf").c_str(), &raw), SQLITE_OK);
+  const std::string sql = "UPDATE dbheader SET next_noteid = " + std::to_string(empty);
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  ASSERT_EQ(NSFDbOpen("save.nsf", &db_), NOERROR);
+  NOTEHANDLE note = 0;
+  ASSERT_EQ(NSFNoteCreate(db_, &note), NOERROR);
+  ASSERT_EQ(NSFItemAppend(note, 0, "Subject", 7, TYPE_TEXT, "new", 3), NOERROR);
+  EXPECT_NE(NSFNoteUpdate(note, 0), NOERROR);
+  NSFNoteClose(note);
+  ORIGINATORID after{};
+  ASSERT_EQ(NSFDbGetNoteInfo(db_, empty, &after, nullptr, nullptr), NOERROR);
+  EXPECT_EQ(std::memcmp(&after, &oid, sizeof oid), 0);
+  EXPECT_EQ(readNote(db_, empty), std::vector<Item>{});
 }
 
 }  // namespace
