@@ -524,10 +524,11 @@ removeDefinition: procedure expose (CommonGlobals)
    than no document for its key). */
 viewMissing: procedure expose ZEPHLINK_last_error.
   if \datatype(ZEPHLINK_last_error.0, 'W') then return 0
-  do k = 1 to ZEPHLINK_last_error.0
-    if left(ZEPHLINK_last_error.k, 21) == 'Error locating view: ' then return 1
+  found = 0
+  do k = 1 to ZEPHLINK_last_error.0 until found    /* left, not returned from: see getItemFromDocStem */
+    found = left(ZEPHLINK_last_error.k, 21) == 'Error locating view: '
   end
-  return 0
+  return found
 
 /* The open database's ACL into CurrentACL. (left empty when it cannot be read).
    Entries are kept under their names in capitals (the ACL tells its entries
@@ -875,11 +876,12 @@ IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel Progress.
      either side (.3, the slots filled) can differ; the others are empty. */
   if CurrentACL.1.0 == 80 & symbol('CurrentACL.3') == 'VAR' & symbol('DefinedACL.3') == 'VAR' then do
     slots = CurrentACL.3 DefinedACL.3
-    do w = 1 to words(slots)
+    same = 1
+    do w = 1 to words(slots) while same
       n = word(slots, w)
-      if DefinedACL.1.n \= CurrentACL.1.n then return 0
+      same = DefinedACL.1.n = CurrentACL.1.n
     end
-    return 1
+    return same
   end
   do n = 1 to CurrentACL.1.0
     if DefinedACL.1.n \= CurrentACL.1.n then return 0
@@ -889,10 +891,12 @@ IdenticalACL: procedure expose CurrentACL. DefinedACL. LogLevel Progress.
 /* 1 when definition j lists the server. */
 ServerInList: procedure expose listDatabaseDb.
   parse arg server, j
-  do k = 1 to listDatabaseDb.j.4.0
-    if translate(strip(listDatabaseDb.j.4.k)) == translate(strip(server)) then return 1
+  wanted = translate(strip(server))
+  found = 0
+  do k = 1 to listDatabaseDb.j.4.0 until found    /* left, not returned from: see getItemFromDocStem */
+    found = translate(strip(listDatabaseDb.j.4.k)) == wanted
   end
-  return 0
+  return found
 
 /* Adds the server to the Server field of the definition's database document. */
 putServerIntoList: procedure expose (CommonGlobals)
@@ -1265,7 +1269,12 @@ getItemFromDocStem: procedure expose DocStem. QRMIndex QRMError GlobalHelpStem.
     end
     DocStem.9N = DocStem.2.0
   end
+  QRMIndex = 0
+  QRMError = 'Field not found'
   wanted = translate(arg(1))
+  /* The loop is left, not returned from: a RETURN from inside it kept some
+     of Regina's memory for every look-up (a korvante run grew by about
+     1 KiB a database). */
   if symbol('DocStem.9I.wanted') == 'VAR' then
     do k = DocStem.9I.wanted to DocStem.2.0
       if translate(DocStem.2.k.1) \== wanted then iterate
@@ -1280,11 +1289,9 @@ getItemFromDocStem: procedure expose DocStem. QRMIndex QRMError GlobalHelpStem.
         end
       QRMError = 'OK'
       QRMIndex = k
-      return k
+      leave
     end
-  QRMIndex = 0
-  QRMError = 'Field not found'
-  return 0
+  return QRMIndex
 
 /* The text form of a replica ID (8 bytes): its 16 hexadecimal digits, high
    half first, as two groups of 8 joined by ":". */
