@@ -11,6 +11,8 @@
 # first read also pays the interpreter's creation of the stem's variables,
 # the second sets existing ones (as in run_wide.sh). With
 # REPEAT=R each size runs R times and each column shows its best time.
+# BENCH_STAGE=DIR runs the chain against an install already in DIR (to
+# compare two builds in one run); then the worker half of BUILD_DIR.
 # BENCH_TMP=DIR makes the data directories there (e.g. /dev/shm).
 # Usage: [REPEAT=R] [BENCH_TMP=DIR] bench/documents/run_attach.sh [BUILD_DIR] [N ...]
 set -eu
@@ -44,4 +46,20 @@ for n in $sizes; do
     function perN(t, b, bn) { p = t / $1; q = b / bn; return sprintf("%7.3f us x%-5.1f", p * 1e6, (q > 0 ? p / q : 0)) }
     { printf "%6d %8.3f %8.3f %8.3f %10.3f %9.3f %8.3f   %s %s %s %s %s %s\n", $1, $2, $3, $4, $5 * 1e3, $6, $7,
         per($2, $9, $8), per($3, $10, $8), per($4, $11, $8), perN($5, $12, $8), per($6, $13, $8), per($7, $14, $8) }'
+done
+# The worker half (attach_worker_bench: the same calls in-process over an
+# in-memory pool, without the relay and the interpreter) of BUILD_DIR, and
+# the note's save alone (a DocWrite UPDATE adding one field).
+printf '%6s %8s %8s %10s %8s   %-15s %-15s %-15s\n' files attach-s read-s one-field-s detach-s \
+  attach/file read/file detach/file
+base=
+for n in $sizes; do
+  data=$(mktemp -d -p "${BENCH_TMP:-${TMPDIR:-/tmp}}")
+  line=$(cd "$data" && NOTES_DATA="$data" HOME="$data" "$build/bench/attach_worker_bench" "$n")
+  rm -rf "$data"
+  [ -z "$base" ] && base=$line
+  echo "$line" "$base" | awk '
+    function per(t, b, bn) { p = t / $1; q = b / bn; return sprintf("%7.1f us x%-5.1f", p * 1e6, (q > 0 ? p / q : 0)) }
+    { printf "%6d %8.3f %8.3f %10.3f %8.3f   %s %s %s\n", $1, $2, $3, $4, $5,
+        per($2, $7, $6), per($3, $8, $6), per($5, $10, $6) }'
 done
