@@ -8,6 +8,10 @@
 // Also prints what building and updating the index take. Prints the times
 // and the ratios; it checks only that both sides find the same documents.
 // Usage: views_bench [documents]   (NOTES_DATA is made and removed by it)
+//        views_bench search DIRECTORY [documents] [times]
+// The second form runs the formula search alone, `times` times (default 20),
+// on the database in DIRECTORY (made and filled the first time, kept for the
+// next run), so that a profiler sees the search and little else.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -264,9 +268,58 @@ double best(Fn fn) {
   return fastest;
 }
 
+// The search alone, times times, on a kept database; then the SQL query once
+// more for the agreement and the ratio.
+int searchOnly(const char *directory, int count, int times) {
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  setenv("NOTES_DATA", directory, 1);
+  unsetenv("NOTES_INI");
+  check(NotesInit() == NOERROR, "NotesInit");
+  const std::string path = std::string(directory) + "/bench.nsf";
+  if (!std::filesystem::exists(path)) {
+    check(NSFDbCreate("bench.nsf", DBCLASS_NOTEFILE, 1) == NOERROR, "NSFDbCreate");
+    DBHANDLE db = 0;
+    check(NSFDbOpen("bench.nsf", &db) == NOERROR, "NSFDbOpen");
+    const auto start = Clock::now();
+    saveDocuments(db, makeDocuments(count));
+    std::printf("  saving %d documents                          %8.3f s\n", count, secondsSince(start));
+    NSFDbClose(db);
+  }
+  DBHANDLE db = 0;
+  check(NSFDbOpen("bench.nsf", &db) == NOERROR, "NSFDbOpen");
+  std::vector<NOTEID> byRuntime;
+  std::vector<double> seconds;
+  for (int i = 0; i < times; ++i) {
+    const auto start = Clock::now();
+    byRuntime = searchThroughRuntime(db);
+    seconds.push_back(secondsSince(start));
+  }
+  NSFDbClose(db);
+  sqlite3 *raw = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open for SQL");
+  sqlite3_create_function(raw, "number_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, numberOf, nullptr,
+                          nullptr);
+  std::vector<NOTEID> bySql;
+  const double sqlSearch = best([&] { bySql = searchThroughSql(raw); });
+  sqlite3_close(raw);
+  NotesTerm();
+  check(byRuntime == bySql, "the same matches from both searches");
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("formula search alone  %s  (%zu matches, %d runs)\n", kFormula, byRuntime.size(), times);
+  std::printf("  NSFSearch, fastest                           %8.3f s\n", seconds.front());
+  std::printf("  NSFSearch, median                            %8.3f s\n", seconds[seconds.size() / 2]);
+  std::printf("  SQL over the stored items                    %8.3f s\n", sqlSearch);
+  std::printf("  ratio, fastest                               %8.2f x\n", seconds.front() / sqlSearch);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 2 && std::strcmp(argv[1], "search") == 0)
+    return searchOnly(argv[2], argc > 3 ? std::max(100, std::atoi(argv[3])) : kDefaultDocuments,
+                      argc > 4 ? std::max(1, std::atoi(argv[4])) : 20);
   const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : kDefaultDocuments;
   char directory[] = "/tmp/views-bench.XXXXXX";
   check(mkdtemp(directory) != nullptr, "mkdtemp");
