@@ -4,6 +4,7 @@
 // and the decompiler can run the decoded code without further checks.
 #include "notes/formula/compiled_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -197,6 +198,7 @@ STATUS decodeFormula(const void *bytes, std::size_t length, DecodedFormula &out)
       if (pops > depth) return ERR_FORMULA_BAD_FORM;
       depth = depth - pops + pushes;
       if (depth > kMaxStackDepth) return ERR_FORMULA_BAD_FORM;
+      out.stackDepth = std::max(out.stackDepth, depth);
       if (ins.op >= Op::StatementExpression) {
         if (depth != 0) return ERR_FORMULA_BAD_FORM;
         ++statementsSeen;

@@ -69,6 +69,7 @@ struct Instruction {
 struct DecodedFormula {
   std::vector<Instruction> code;
   std::size_t variableSlots = 0;  // distinct temporary names (without regard to case)
+  std::size_t stackDepth = 0;     // values pending on the stack at once, at most
 };
 
 // Builds the byte form; the compiler emits in postfix order.

@@ -39,7 +39,9 @@ void clearQuietly(FormulaResult &result) noexcept {
 class Evaluation final : public FunctionCall, public WorkMeter {
  public:
   Evaluation(const DecodedFormula &formula, EvalContext &context)
-      : formula_(formula), context_(context), variables_(formula.variableSlots) {}
+      : formula_(formula), context_(context), variables_(formula.variableSlots) {
+    stack_.reserve(formula.stackDepth);
+  }
 
   EvalContext &context() override { return context_; }
 

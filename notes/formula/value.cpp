@@ -9,9 +9,14 @@
 
 namespace notesrt::formula {
 
+const std::vector<std::string> &Value::singleEmptyText() {
+  static const std::vector<std::string> kSingleEmptyText{std::string()};
+  return kSingleEmptyText;
+}
+
 Value Value::text(std::string s) {
   Value v;
-  v.texts_.front() = std::move(s);
+  v.texts_.push_back(std::move(s));
   return v;
 }
 
@@ -27,7 +32,6 @@ Value Value::numberList(std::vector<double> list) {
   Value v;
   if (list.empty()) return v;
   v.kind_ = ValueKind::Number;
-  v.texts_.clear();
   v.numbers_ = std::move(list);
   return v;
 }
@@ -42,7 +46,6 @@ Value Value::timeList(std::vector<TimeEntry> list) {
   Value v;
   if (list.empty()) return v;
   v.kind_ = ValueKind::Time;
-  v.texts_.clear();
   v.times_ = std::move(list);
   return v;
 }
@@ -57,7 +60,7 @@ std::size_t Value::size() const {
   switch (kind_) {
     case ValueKind::Number: return numbers_.size();
     case ValueKind::Time: return times_.size();
-    default: return texts_.size();
+    default: return texts_.empty() ? 1 : texts_.size();
   }
 }
 
@@ -88,7 +91,7 @@ bool Value::operator==(const Value &other) const {
     }
     return true;
   }
-  return texts_ == other.texts_;
+  return texts() == other.texts();
 }
 
 std::string formatNumber(double n) {

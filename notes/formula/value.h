@@ -31,7 +31,7 @@ inline constexpr std::size_t kMaxValueTextBytes = 4u * 1024u * 1024u;
 
 class Value {
  public:
-  Value() : texts_{std::string()} {}  // the single empty text
+  Value() = default;  // the single empty text (held without an allocation)
 
   static Value text(std::string s);
   static Value textList(std::vector<std::string> list);  // empty list -> ""
@@ -49,7 +49,9 @@ class Value {
 
   // The element lists; only the one of kind() is filled. Error: texts()[0]
   // holds the message.
-  const std::vector<std::string> &texts() const { return texts_; }
+  const std::vector<std::string> &texts() const {
+    return kind_ == ValueKind::Text && texts_.empty() ? singleEmptyText() : texts_;
+  }
   const std::vector<double> &numbers() const { return numbers_; }
   const std::vector<TimeEntry> &times() const { return times_; }
   const std::string &errorMessage() const { return texts_.front(); }
@@ -57,14 +59,20 @@ class Value {
   // Truth as @If, SELECT, & and | see it: a number with a non-zero element.
   bool isTrue() const;
   // The single empty text (a missing field).
-  bool isEmptyText() const { return kind_ == ValueKind::Text && texts_.size() == 1 && texts_[0].empty(); }
+  bool isEmptyText() const {
+    return kind_ == ValueKind::Text && (texts_.empty() || (texts_.size() == 1 && texts_[0].empty()));
+  }
   // Bytes of text this value holds (for the size limit).
   std::size_t textBytes() const;
 
   bool operator==(const Value &other) const;
 
  private:
+  static const std::vector<std::string> &singleEmptyText();
+
   ValueKind kind_ = ValueKind::Text;
+  // Text: the elements, or none for the single empty text; Error: the
+  // message; empty for numbers and times.
   std::vector<std::string> texts_;
   std::vector<double> numbers_;
   std::vector<TimeEntry> times_;

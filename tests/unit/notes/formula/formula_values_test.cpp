@@ -411,6 +411,32 @@ TEST(FormulaEvaluation, ContextFailureBecomesTheStatus) {
   EXPECT_EQ(show(result.value), "0");
 }
 
+// The single empty text is one value however it is made (a missing field, an
+// empty list, "" itself, a value moved from), and no other kind is it.
+TEST(FormulaValueModel, TheEmptyTextIsOneValueHoweverMade) {
+  using notesrt::formula::Value;
+  Value movedFrom = Value::text("x");
+  Value taken = std::move(movedFrom);
+  const Value empties[] = {Value(), Value::text(""), Value::textList({}), Value::textList({""}),
+                           Value::numberList({}), Value::timeList({}), movedFrom};
+  for (const Value &v : empties) {
+    EXPECT_TRUE(v.isEmptyText());
+    EXPECT_EQ(v.kind(), notesrt::formula::ValueKind::Text);
+    EXPECT_EQ(v.size(), 1u);
+    EXPECT_EQ(v.texts(), std::vector<std::string>{""});
+    EXPECT_EQ(v.textBytes(), 0u);
+    EXPECT_TRUE(v == Value());
+    EXPECT_FALSE(v.isTrue());
+  }
+  const Value others[] = {Value::text(" "), Value::textList({"", ""}), Value::number(0), Value::error(""), taken};
+  for (const Value &v : others) {
+    EXPECT_FALSE(v.isEmptyText());
+    EXPECT_FALSE(v == Value());
+  }
+  EXPECT_TRUE(Value::number(1).texts().empty());
+  EXPECT_EQ(Value::error("").errorMessage(), "");
+}
+
 }  // namespace
 }  // namespace formula_test
 
