@@ -246,24 +246,28 @@ constexpr const char *kRangeItems =
 
 // The same taking only the rows of n names (1 to kNamedSlots; ?4 to ?(n+3),
 // compared as SQLite's NOCASE does: it folds ASCII letters alone, as item
-// names are compared, and takes all that equalIgnoringCase takes) or of the
-// flags in ?3, so that the rows left out never leave SQLite; takes() picks
-// the rows out again. One statement text per count, made once (the
-// connection keeps its statements by the text's address).
+// names are compared, and takes all that equalIgnoringCase takes) or, with
+// summary, of the flags in ?3, so that the rows left out never leave SQLite;
+// takes() picks the rows out again. One statement text per count and
+// summary, made once (the connection keeps its statements by the text's
+// address); without summary the flags are not tested at all.
 constexpr size_t kNamedSlots = 8;
-const char *namedRangeItems(size_t names) {
+const char *namedRangeItems(size_t names, bool summary) {
   static const std::vector<std::string> statements = [] {
     std::vector<std::string> made;
-    for (size_t n = 1; n <= kNamedSlots; ++n) {
-      std::string sql =
-          "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 AND "
-          "((flags & ?3) != 0 OR CAST(name AS TEXT) COLLATE NOCASE IN (";
-      for (size_t i = 0; i < n; ++i) sql += (i ? ", CAST(?" : "CAST(?") + std::to_string(4 + i) + " AS TEXT)";
-      made.push_back(sql + ")) ORDER BY noteid, position");
+    for (const bool withSummary : {false, true}) {
+      for (size_t n = 1; n <= kNamedSlots; ++n) {
+        std::string sql =
+            "SELECT noteid, name, flags, type, value FROM items WHERE noteid BETWEEN ?1 AND ?2 AND (";
+        if (withSummary) sql += "(flags & ?3) != 0 OR ";
+        sql += "CAST(name AS TEXT) COLLATE NOCASE IN (";
+        for (size_t i = 0; i < n; ++i) sql += (i ? ", CAST(?" : "CAST(?") + std::to_string(4 + i) + " AS TEXT)";
+        made.push_back(sql + ")) ORDER BY noteid, position");
+      }
     }
     return made;
   }();
-  return statements[names - 1].c_str();
+  return statements[(summary ? kNamedSlots : 0) + names - 1].c_str();
 }
 
 bool takes(const ItemFilter *filter, std::string_view name, WORD flags) {
@@ -279,10 +283,10 @@ bool takes(const ItemFilter *filter, std::string_view name, WORD flags) {
 void readItemsOfRange(Connection &connection, NOTEID from, NOTEID to, const ItemFilter *filter,
                       std::vector<NoteRecord> &page, size_t at) {
   const bool named = filter != nullptr && !filter->names.empty() && filter->names.size() <= kNamedSlots;
-  Query items(connection, named ? namedRangeItems(filter->names.size()) : kRangeItems);
+  Query items(connection, named ? namedRangeItems(filter->names.size(), filter->summary) : kRangeItems);
   items.bind(1, from).bind(2, to);
   if (named) {
-    items.bind(3, filter->summary ? ITEM_SUMMARY : 0);
+    if (filter->summary) items.bind(3, ITEM_SUMMARY);
     for (size_t i = 0; i < filter->names.size(); ++i) items.bindBlob(static_cast<int>(4 + i), filter->names[i]);
   }
   while (items.step()) {
