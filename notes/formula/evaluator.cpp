@@ -57,9 +57,14 @@ class Evaluation final : public FunctionCall, public WorkMeter {
   }
 
   void run(FormulaResult &result) {
-    for (const Instruction &ins : formula_.code) {
+    const std::vector<Instruction> &code = formula_.code;
+    for (std::size_t i = 0; i < code.size(); ++i) {
       charge(1);
-      step(ins, result);
+      if (code[i].op == Op::Field && i + 2 < code.size() && fieldAgainstConstant(code[i], code[i + 1], code[i + 2])) {
+        i += 2;
+        continue;
+      }
+      step(code[i], result);
     }
     if (result.hasSelect) result.selected = selectTruth_;
     else result.selected = result.value.isTrue();
@@ -100,6 +105,49 @@ class Evaluation final : public FunctionCall, public WorkMeter {
       }
     }
     fields_.emplace_back(name, std::move(v));
+  }
+
+  // A field compared with a text or number constant (Form = "Order",
+  // Amount > 900): the value the three instructions push, with the same work
+  // charged, but without making the constant a value of its own. False, and
+  // nothing done, for any other instructions.
+  bool fieldAgainstConstant(const Instruction &field, const Instruction &constant, const Instruction &compare) {
+    if (constant.op != Op::Text && constant.op != Op::Number) return false;
+    if (compare.op < Op::Equal || compare.op > Op::GreaterEqual) return false;
+    Value left = fieldValue(field.text);
+    if (left.size() > kMaxListElements || left.textBytes() > kMaxValueTextBytes) throw LimitExceeded{};
+    charge(1);  // the constant
+    charge(1);  // the comparison
+    const ValueKind kind = constant.op == Op::Text ? ValueKind::Text : ValueKind::Number;
+    if (left.isError()) {
+      push(std::move(left));
+    } else if (left.kind() != kind) {
+      push(Value::error(kSameTypeExpected));
+    } else {
+      const std::size_t n = left.size();
+      charge(n);
+      bool holds = false;
+      for (std::size_t i = 0; i < n && !holds; ++i) {
+        const int order = kind == ValueKind::Text ? compareTextNoCase(left.texts()[i], constant.text)
+                          : left.numbers()[i] < constant.number ? -1
+                          : left.numbers()[i] > constant.number ? 1
+                                                                : 0;
+        holds = orderHolds(compare.op, order);
+      }
+      push(Value::boolean(holds));
+    }
+    return true;
+  }
+
+  static bool orderHolds(Op op, int order) {
+    switch (op) {
+      case Op::Equal: return order == 0;
+      case Op::NotEqual: return order != 0;
+      case Op::Less: return order < 0;
+      case Op::Greater: return order > 0;
+      case Op::LessEqual: return order <= 0;
+      default: return order >= 0;  // GreaterEqual
+    }
   }
 
   void call(const Instruction &ins) {

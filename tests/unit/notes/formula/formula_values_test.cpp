@@ -411,6 +411,38 @@ TEST(FormulaEvaluation, ContextFailureBecomesTheStatus) {
   EXPECT_EQ(show(result.value), "0");
 }
 
+// A field compared with a constant gives what the constant compared with the
+// field gives (the operator turned round): lists, letter case, kinds that
+// differ, missing, assigned and error fields.
+TEST(FormulaEvaluation, FieldAgainstConstantComparesAsTheGeneralCase) {
+  struct Compare {
+    const char *field;
+    const char *constant;
+  };
+  const Compare kCompares[] = {
+      {"Form", "\"memo\""},   {"Form", "\"MEMO \""},  {"Form", "\"Mema\""},   {"Tags", "\"GREEN\""},
+      {"Tags", "\"blue\""},   {"Tags", "\"zz\""},     {"Tags", "\"\""},       {"Empty", "\"\""},
+      {"Missing", "\"\""},    {"Missing", "\"a\""},   {"Missing", "0"},       {"Amount", "42"},
+      {"Amount", "41.5"},     {"Amount", "\"42\""},   {"Prices", "2.5"},      {"Prices", "0"},
+      {"Prices", "10"},       {"Form", "1"},          {"Due", "1"},           {"Subject", "\"hello world\""},
+      {"Assigned", "\"X\""},  {"Assigned", "3"},      {"Broken", "1"},
+  };
+  const std::pair<const char *, const char *> kOperators[] = {{"=", "="},  {"!=", "!="}, {"<", ">"},
+                                                              {">", "<"},  {"<=", ">="}, {">=", "<="}};
+  for (const Compare &c : kCompares) {
+    for (const auto &[op, turned] : kOperators) {
+      const std::string prefix = "FIELD Assigned := \"x\" : 3; FIELD Broken := @Error; ";
+      MemoryContext a = sampleNote(), b = sampleNote();
+      const std::string fieldFirst = prefix + c.field + " " + op + " " + c.constant;
+      const std::string constantFirst = prefix + c.constant + " " + turned + " " + c.field;
+      EXPECT_EQ(run(fieldFirst, a), run(constantFirst, b)) << fieldFirst;
+    }
+  }
+  MemoryContext note = sampleNote();
+  EXPECT_EQ(run("Tags = \"BLUE\"", note), "1");
+  EXPECT_EQ(run("Form = 1", note), std::string("ERROR:") + notesrt::formula::kSameTypeExpected);
+}
+
 // The single empty text is one value however it is made (a missing field, an
 // empty list, "" itself, a value moved from), and no other kind is it.
 TEST(FormulaValueModel, TheEmptyTextIsOneValueHoweverMade) {
