@@ -122,8 +122,9 @@ class LNDoc : public LNListElement {
   uint32_t findAttachment(DWORD objectId);
   // The same without counting the position: true with the list's cursor on
   // the first attachment with that object identifier, false (cursor
-  // unchanged) when none. Costs the same however many attachments the
-  // document holds.
+  // unchanged) when none. The first lookup of a loaded document walks the
+  // list; from the second on, a lookup costs the same however many
+  // attachments the document holds.
   bool selectAttachment(DWORD objectId);
   // Detaches (file) or deletes (other object) the attachment at the list's
   // cursor and removes it from the list; 546 when its item is not in the note.
