@@ -5,7 +5,10 @@
 // and again with plain SQLite on a file of the runtime's layout (its
 // auto-vacuum, its index of notes by class, a header row updated by every
 // save), each of the three alone and all together, which shows what the
-// layout costs and what the runtime's code does.
+// layout costs and what the runtime's code does; and all three with the class
+// index kept for design notes only (a partial index, WHERE note_class <> 1),
+// a layout the file does not have, to show what such a format change would
+// gain.
 // Prints the times and the ratios; it checks nothing (the tests do).
 // Usage: storage_bench [api|layout [NOTES]]: with api only the runtime's half,
 // with layout only plain SQLite on the file's layout, one round of NOTES notes
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,12 +104,14 @@ struct Layout {
   bool autoVacuum;  // incremental auto-vacuum (its pointer-map pages)
   bool header;      // the header row that every save updates (change key, next NOTEID)
   bool classIndex;  // the index of notes by class
+  bool designOnly = false;  // that index of design notes only (WHERE note_class <> 1): not the file's
 };
 constexpr Layout kPlain{"plain SQLite", false, false, false};
 constexpr Layout kLayouts[] = {
     {"  + auto-vacuum alone", true, false, false},
     {"  + header row alone", false, true, false},
     {"  + class index alone", false, false, true},
+    {"  all, design notes' index", true, true, true, true},
     {"plain SQLite, file's layout", true, true, true},
 };
 
@@ -133,7 +139,10 @@ Times plainSqlite(const std::string &file, const Layout &layout) {
                "WITHOUT ROWID;",
                nullptr, nullptr, nullptr);
   if (layout.classIndex)
-    sqlite3_exec(db, "CREATE INDEX notes_by_class ON notes (note_class, deleted)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 layout.designOnly ? "CREATE INDEX notes_by_class ON notes (note_class, deleted) WHERE note_class <> 1"
+                                   : "CREATE INDEX notes_by_class ON notes (note_class, deleted)",
+                 nullptr, nullptr, nullptr);
   sqlite3_stmt *insertNote = nullptr, *insertItem = nullptr, *selectNote = nullptr, *selectItems = nullptr,
                *header = nullptr;
   sqlite3_prepare_v2(db, "UPDATE header SET last_change = ?1, next_noteid = ?2 WHERE id = 1", -1, &header, nullptr);
@@ -219,7 +228,7 @@ int main(int argc, char **argv) {
   setenv("NOTES_DATA", directory.c_str(), 1);
   check(NotesInit() == NOERROR, "NotesInit");
   if (!only.empty()) {
-    const Times a = only == "api" ? throughApi("bench.nsf") : plainSqlite(directory + "/layout.db", kLayouts[3]);
+    const Times a = only == "api" ? throughApi("bench.nsf") : plainSqlite(directory + "/layout.db", kLayouts[std::size(kLayouts) - 1]);
     std::printf("storage bench, %s only: %d notes x %d items: write %.3f s, read %.3f s\n",
                 only == "api" ? "runtime API" : "plain SQLite on the file's layout", kNotes, kItems, a.write, a.read);
     NotesTerm();
