@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "package/core/error_context.h"
 #include "package/core/flag_names.h"
@@ -16,7 +17,6 @@
 #include "package/databases/ln_database.h"
 #include "package/databases/note_id_stem.h"
 #include "package/databases/operation_support.h"
-#include "package/documents/ln_doc.h"
 
 namespace talvorin {
 
@@ -121,7 +121,7 @@ class IdTable {
 
 struct Deletions {
   uint32_t examined = 0;
-  LNLList stubs;  // LNDoc of each deleted note
+  std::vector<NOTEID> stubs;  // NOTEID of each deleted note
 };
 
 // Takes the changed-note tables round after round, each from the until-time
@@ -142,7 +142,7 @@ int32_t collectDeletions(LNDatabase &database, Deletions *found) {
     NOTEID id = 0;
     for (BOOL first = 1; IDScan(table.handle(), first, &id); first = 0) {
       ++found->examined;
-      if ((id & RRV_DELETED) != 0) found->stubs.append(std::make_unique<LNDoc>(database.handle(), id & ~RRV_DELETED));
+      if ((id & RRV_DELETED) != 0) found->stubs.push_back(id & ~RRV_DELETED);
     }
     // An until-time that does not advance would give the same table forever.
     if (std::memcmp(&until, &since, sizeof until) == 0) return 0;
@@ -289,7 +289,7 @@ int16_t opDatabaseDeletions(int16_t argc, RXSTRING *argv, RXSTRING *result) {
 
     if (const int32_t failed = setOptionalCount(argc, argv, 2, found.examined); failed != 0)
       return finish(failed, result);
-    if (const int32_t failed = setOptionalCount(argc, argv, 3, found.stubs.count()); failed != 0)
+    if (const int32_t failed = setOptionalCount(argc, argv, 3, static_cast<uint32_t>(found.stubs.size())); failed != 0)
       return finish(failed, result);
     if (given(argc, argv, 4)) {
       const std::string stem = trimmedText(argv[4]);

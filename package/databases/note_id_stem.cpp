@@ -1,18 +1,14 @@
-// Writing a note list as a note-ID stem through the stem setters.
+// Writing a list of NOTEIDs as a note-ID stem through the stem setters.
 #include "package/databases/note_id_stem.h"
 
 #include "package/core/rexx_variables.h"
-#include "package/documents/ln_doc.h"
 
 namespace talvorin {
 
-int setNoteIdStem(const char *stem, LNLList &notes) {
+int setNoteIdStem(const char *stem, const std::vector<NOTEID> &notes) {
   char element[kVariableNameBufferSize];
   uint32_t written = 0;
-  for (bool more = notes.goTo(1); more; more = notes.next()) {
-    const LNDoc *doc = notes.currentAs<LNDoc>();
-    if (doc == nullptr) continue;
-    const NOTEID id = doc->noteId();
+  for (const NOTEID id : notes) {
     const unsigned char bytes[kNoteIdSize] = {
         static_cast<unsigned char>(id),
         static_cast<unsigned char>(id >> 8),

@@ -4,18 +4,21 @@
 // operations. Worker process only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "package/documents/ln_llist.h"
+#include "notes/api/database.h"
 
 namespace talvorin {
 
 inline constexpr size_t kNoteIdSize = 4;
 
-// Sets stem.1 to stem.n from the LNDoc elements of notes in list order (the
-// cursor is moved), then stem.0 to n. Returns 0, or 1 after the setters'
-// texts at the first variable that cannot be set. Elements that are not
-// documents are passed over.
-int setNoteIdStem(const char *stem, LNLList &notes);
+// Sets stem.1 to stem.n from the NOTEIDs of notes in their order, then
+// stem.0 to n. Returns 0, or 1 after the setters' texts at the first variable
+// that cannot be set. The operations collect bare NOTEIDs for it (4 bytes a
+// note, not a document object each), so that a list of 100,000 notes costs
+// the worker 0.4 MB, not 60.
+int setNoteIdStem(const char *stem, const std::vector<NOTEID> &notes);
 
 }  // namespace talvorin

@@ -1,10 +1,11 @@
 // DatabaseSearch and DatabaseSearchByUNID: the selection formula compiled by
-// LNFormula, the Notes search whose matches become a note list of LNDoc
-// objects, the note-ID stem written from it, and the look-up of one document
-// by its universal ID.
+// LNFormula, the Notes search whose matches become a list of NOTEIDs, the
+// note-ID stem written from it, and the look-up of one document by its
+// universal ID.
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "notes/api/search.h"
 #include "package/core/error_context.h"
@@ -31,8 +32,7 @@ constexpr const char *kSearchViewTitle = "Search";
 struct SearchContext {
   STATUS status = NOERROR;  // what the callback returns (and records)
   bool outOfMemory = false;
-  LNLList *notes = nullptr;
-  uint16_t databaseId = 0;
+  std::vector<NOTEID> *notes = nullptr;
 };
 
 // Collects the notes the formula selects: a match whose return flags are
@@ -41,7 +41,7 @@ STATUS collectMatch(void *context, const SEARCH_MATCH *match, const ITEM_TABLE *
   auto *search = static_cast<SearchContext *>(context);
   if (match->SERetFlags != SE_FMATCH) return search->status;
   try {
-    search->notes->append(std::make_unique<LNDoc>(search->databaseId, match->ID));
+    search->notes->push_back(match->ID);
   } catch (const std::bad_alloc &) {
     // No exception may cross the runtime: end the search instead.
     search->outOfMemory = true;
@@ -53,11 +53,10 @@ STATUS collectMatch(void *context, const SEARCH_MATCH *match, const ITEM_TABLE *
 // Algorithm of the search: the notes of the classes changed since the time
 // that the formula (when there is one) selects, appended to notes.
 int32_t runSearch(LNDatabase &database, const LNFormula *formula, WORD classes, const TIMEDATE &since,
-                  LNLList &notes) {
+                  std::vector<NOTEID> &notes) {
   if (const int32_t status = database.checkUsable(); status != 0) return status;
   SearchContext context;
   context.notes = &notes;
-  context.databaseId = database.handle();
   TIMEDATE until{};
   STATUS status = NSFSearch(database.handle(), formula != nullptr ? formula->handle() : NULLHANDLE, kSearchViewTitle,
                             0, classes, &since, collectMatch, &context, &until);
@@ -93,7 +92,7 @@ int16_t opDatabaseSearch(int16_t argc, RXSTRING *argv, RXSTRING *result) {
 
     LNDatabase database;
     if (const int32_t status = database.adopt(id); status != 0) return finish(status, result);
-    LNLList notes;
+    std::vector<NOTEID> notes;
     const int32_t status = runSearch(database, formula.get(), static_cast<WORD>(classes), since, notes);
     if (status != 0) return finish(status, result);
     if (setNoteIdStem(stem.c_str(), notes) != 0) return finish(kSetFailedBase + 2, result);

@@ -1,10 +1,11 @@
 // DatabaseView and DatabaseSearchByView: the view found by name, its
 // collection opened with the open options and closed on every path, the key
 // lookup with the search options, and the documents of the view read in
-// passes into a note list for the note-ID stem.
+// passes into a list of NOTEIDs for the note-ID stem.
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "notes/api/memory.h"
 #include "notes/api/view.h"
@@ -16,7 +17,6 @@
 #include "package/databases/note_id_stem.h"
 #include "package/databases/operation_support.h"
 #include "package/databases/search_operations.h"
-#include "package/documents/ln_doc.h"
 
 namespace talvorin {
 
@@ -116,11 +116,10 @@ int32_t lookUpKey(HCOLLECTION collection, const SearchKey &key, WORD findOptions
   return 0;
 }
 
-// Every document of the collection in view order into notes; *position
-// receives the 1-based place in the list of the document firstMatch (0 when
-// not met).
-int32_t readView(HCOLLECTION collection, uint16_t databaseId, NOTEID firstMatch, LNLList &notes,
-                 uint32_t *position) {
+// The NOTEID of every document of the collection in view order into notes;
+// *position receives the 1-based place in the list of the document
+// firstMatch (0 when not met).
+int32_t readView(HCOLLECTION collection, NOTEID firstMatch, std::vector<NOTEID> &notes, uint32_t *position) {
   COLLECTIONPOSITION at{};
   *position = 0;
   NOTEID lastAppended = 0;
@@ -141,10 +140,10 @@ int32_t readView(HCOLLECTION collection, uint16_t databaseId, NOTEID firstMatch,
       const NOTEID id = noteIdAt(entries, i);
       if (id & NOTEID_CATEGORY) continue;
       // Each pass begins with the entry the one before ended on.
-      if (i == 0 && notes.count() > 0 && id == lastAppended) continue;
-      notes.append(std::make_unique<LNDoc>(databaseId, id));
+      if (i == 0 && !notes.empty() && id == lastAppended) continue;
+      notes.push_back(id);
       lastAppended = id;
-      if (firstMatch != 0 && *position == 0 && id == firstMatch) *position = notes.count();
+      if (firstMatch != 0 && *position == 0 && id == firstMatch) *position = static_cast<uint32_t>(notes.size());
     }
     OSUnlock(buffer.handle);
     if (!(signals & SIGNAL_MORE_TO_DO)) break;
@@ -210,9 +209,9 @@ int16_t opDatabaseView(int16_t argc, RXSTRING *argv, RXSTRING *result) {
     if (!key.empty())
       if (const int32_t status = lookUpKey(collection.handle, key, static_cast<WORD>(findOptions), &match))
         return finish(status, result);
-    LNLList notes;
+    std::vector<NOTEID> notes;
     uint32_t position = 0;
-    if (const int32_t status = readView(collection.handle, database.handle(), match.first, notes, &position))
+    if (const int32_t status = readView(collection.handle, match.first, notes, &position))
       return finish(status, result);
     const int32_t closed = collection.close();
     if (closed != 0) return finish(closed, result);
