@@ -19,48 +19,14 @@
 
 #include <sys/stat.h>
 
-#include "package/core/dispatcher.h"
-#include "package/core/error_context.h"
+#include "bench/documents/in_process_calls.h"
 #include "package/core/variable_pool_link.h"
 
 namespace {
 
-class MapPool : public talvorin::VariablePoolLink {
- public:
-  talvorin::PoolOutcome setVariable(const char *name, uint32_t nameLength, const char *value,
-                                    uint32_t valueLength) override {
-    variables[upper(name, nameLength)] = std::string(value, valueLength);
-    return {};
-  }
-  talvorin::PoolOutcome fetchVariable(const char *name, uint32_t nameLength, talvorin::FetchedValue *out) override {
-    const std::string key = upper(name, nameLength);
-    const auto found = variables.find(key);
-    const std::string &text = found != variables.end() ? found->second : key;
-    char *copy = new char[text.size() + 1];
-    std::memcpy(copy, text.data(), text.size());
-    *out = talvorin::FetchedValue(copy, static_cast<uint32_t>(text.size()), [copy] { delete[] copy; });
-    return {0, found != variables.end() ? 0u : 1u};
-  }
-  static std::string upper(const char *name, uint32_t length) {
-    std::string key(name, length);
-    for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
-  }
-  std::map<std::string, std::string> variables;
-};
+bench::MapPool pool;
 
-MapPool pool;
-
-std::string call(std::vector<std::string> arguments) {
-  std::vector<RXSTRING> args;
-  for (std::string &a : arguments) args.push_back({a.size(), a.data()});
-  char area[300] = {};
-  RXSTRING result{0, area};
-  talvorin::dispatchCall(static_cast<int16_t>(args.size()), args.data(), &result);
-  talvorin::publishLastError(&result);
-  pool.endCall();
-  return std::string(result.strptr, result.strlength);
-}
+std::string call(std::vector<std::string> arguments) { return bench::call(pool, std::move(arguments)); }
 
 // Seconds taken by one call, which must return "0"; -1 when it does not.
 double timed(std::vector<std::string> arguments) {
