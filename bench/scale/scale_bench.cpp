@@ -3,7 +3,10 @@
 //                               one transaction per document): the write rate
 //                               of the last 1,000 saves, a formula search, a
 //                               view's first open, its open after 100 changed
-//                               documents, key lookups on the open view,
+//                               documents (and a close and open of the
+//                               database, whose checkpoint would otherwise
+//                               fall in the view's open), key lookups on the
+//                               open view,
 //                               full-text indexing and a query, compaction
 //   scale_bench databases M     a data directory of M small databases: the
 //                               file-type search of DatabaseFind, and each
@@ -214,6 +217,13 @@ int documentsRun(int count) {
   report("view: first open, building the index", secondsSince(start), "s");
   NIFCloseCollection(collection);
   changeDocuments(db, random, count);
+  // Closed and opened again before the open is timed, so that the log moves
+  // into the file now (the last connection's checkpoint) and not in whichever
+  // later commit finds the log past SQLite's 1,000 pages: that may be the
+  // view's open, which would then be timed with a checkpoint of the build's
+  // and the changes' pages (about 30 ms at 100,000 documents against 3).
+  check(NSFDbClose(db) == NOERROR, "NSFDbClose");
+  check(NSFDbOpen("scale.nsf", &db) == NOERROR, "NSFDbOpen");
   start = Clock::now();
   collection = openView(db, view);
   report("view: open after 100 changed documents", secondsSince(start) * 1e3, "ms");
