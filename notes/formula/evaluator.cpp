@@ -71,8 +71,13 @@ class Evaluation final : public FunctionCall, public WorkMeter {
   }
 
  private:
-  void push(Value v) {
+  // The limits of a value on the stack.
+  static void checkLimits(const Value &v) {
     if (v.size() > kMaxListElements || v.textBytes() > kMaxValueTextBytes) throw LimitExceeded{};
+  }
+
+  void push(Value v) {
+    checkLimits(v);
     stack_.push_back(std::move(v));
   }
 
@@ -109,45 +114,24 @@ class Evaluation final : public FunctionCall, public WorkMeter {
 
   // A field compared with a text or number constant (Form = "Order",
   // Amount > 900): the value the three instructions push, with the same work
-  // charged, but without making the constant a value of its own. False, and
-  // nothing done, for any other instructions.
+  // charged, through the operator's comparison with a constant, which does
+  // not make the constant a value of its own. False, and nothing done, for
+  // any other instructions.
   bool fieldAgainstConstant(const Instruction &field, const Instruction &constant, const Instruction &compare) {
     if (constant.op != Op::Text && constant.op != Op::Number) return false;
-    if (compare.op < Op::Equal || compare.op > Op::GreaterEqual) return false;
+    const BinaryOperator *row = binaryOperator(compare.op);
+    if (row == nullptr || row->againstConstant == nullptr) return false;
     Value left = fieldValue(field.text);
-    if (left.size() > kMaxListElements || left.textBytes() > kMaxValueTextBytes) throw LimitExceeded{};
+    checkLimits(left);  // as its push would
     charge(1);  // the constant
     charge(1);  // the comparison
-    const ValueKind kind = constant.op == Op::Text ? ValueKind::Text : ValueKind::Number;
     if (left.isError()) {
       push(std::move(left));
-    } else if (left.kind() != kind) {
-      push(Value::error(kSameTypeExpected));
     } else {
-      const std::size_t n = left.size();
-      charge(n);
-      bool holds = false;
-      for (std::size_t i = 0; i < n && !holds; ++i) {
-        const int order = kind == ValueKind::Text ? compareTextNoCase(left.texts()[i], constant.text)
-                          : left.numbers()[i] < constant.number ? -1
-                          : left.numbers()[i] > constant.number ? 1
-                                                                : 0;
-        holds = orderHolds(compare.op, order);
-      }
-      push(Value::boolean(holds));
+      const ValueKind kind = constant.op == Op::Text ? ValueKind::Text : ValueKind::Number;
+      push(row->againstConstant(left, kind, constant.text, constant.number, *this));
     }
     return true;
-  }
-
-  static bool orderHolds(Op op, int order) {
-    switch (op) {
-      case Op::Equal: return order == 0;
-      case Op::NotEqual: return order != 0;
-      case Op::Less: return order < 0;
-      case Op::Greater: return order > 0;
-      case Op::LessEqual: return order <= 0;
-      default: return order >= 0;  // GreaterEqual
-    }
   }
 
   void call(const Instruction &ins) {

@@ -134,13 +134,12 @@ Value listConcat(const Value &a, const Value &b, WorkMeter &meter) {
   }
 }
 
+int compareNumbers(double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); }
+
 // Order of element i of a and element j of b (same kinds).
 int compareAt(const Value &a, std::size_t i, const Value &b, std::size_t j) {
   switch (a.kind()) {
-    case ValueKind::Number: {
-      const double x = a.numbers()[i], y = b.numbers()[j];
-      return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    case ValueKind::Number: return compareNumbers(a.numbers()[i], b.numbers()[j]);
     case ValueKind::Time: return compareTimes(a.times()[i], b.times()[j]);
     default: return compareTextNoCase(a.texts()[i], b.texts()[j]);
   }
@@ -162,6 +161,20 @@ Value compare(const Value &a, const Value &b, WorkMeter &meter) {
   meter.charge(n);
   for (std::size_t i = 0; i < n; ++i)
     if (test(compareAt(a, at(a, i), b, at(b, i)))) return Value::boolean(true);
+  return Value::boolean(false);
+}
+
+// compare<test, false> of a with one text or number constant, which pairs
+// every element of a with it.
+template <OrderTest test>
+Value compareWithConstant(const Value &a, ValueKind kind, std::string_view text, double number, WorkMeter &meter) {
+  if (a.kind() != kind) return Value::error(kSameTypeExpected);
+  meter.charge(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int order =
+        kind == ValueKind::Text ? compareTextNoCase(a.texts()[i], text) : compareNumbers(a.numbers()[i], number);
+    if (test(order)) return Value::boolean(true);
+  }
   return Value::boolean(false);
 }
 
@@ -189,12 +202,12 @@ constexpr BinaryOperator kBinaryOperators[] = {
     {Op::Subtract, TokenKind::Minus, "-", kLevelAdd, subtract},
     {Op::Multiply, TokenKind::Star, "*", kLevelMultiply, multiply},
     {Op::Divide, TokenKind::Slash, "/", kLevelMultiply, divide},
-    {Op::Equal, TokenKind::Equal, "=", kLevelCompare, compare<isEqual, false>},
-    {Op::NotEqual, TokenKind::NotEqual, "!=", kLevelCompare, compare<isNotEqual, false>},
-    {Op::Less, TokenKind::Less, "<", kLevelCompare, compare<isLess, false>},
-    {Op::Greater, TokenKind::Greater, ">", kLevelCompare, compare<isGreater, false>},
-    {Op::LessEqual, TokenKind::LessEqual, "<=", kLevelCompare, compare<isLessEqual, false>},
-    {Op::GreaterEqual, TokenKind::GreaterEqual, ">=", kLevelCompare, compare<isGreaterEqual, false>},
+    {Op::Equal, TokenKind::Equal, "=", kLevelCompare, compare<isEqual, false>, compareWithConstant<isEqual>},
+    {Op::NotEqual, TokenKind::NotEqual, "!=", kLevelCompare, compare<isNotEqual, false>, compareWithConstant<isNotEqual>},
+    {Op::Less, TokenKind::Less, "<", kLevelCompare, compare<isLess, false>, compareWithConstant<isLess>},
+    {Op::Greater, TokenKind::Greater, ">", kLevelCompare, compare<isGreater, false>, compareWithConstant<isGreater>},
+    {Op::LessEqual, TokenKind::LessEqual, "<=", kLevelCompare, compare<isLessEqual, false>, compareWithConstant<isLessEqual>},
+    {Op::GreaterEqual, TokenKind::GreaterEqual, ">=", kLevelCompare, compare<isGreaterEqual, false>, compareWithConstant<isGreaterEqual>},
     {Op::PermEqual, TokenKind::PermEqual, "*=", kLevelCompare, compare<isEqual, true>},
     {Op::PermNotEqual, TokenKind::PermNotEqual, "*!=", kLevelCompare, compare<isNotEqual, true>},
     {Op::PermLess, TokenKind::PermLess, "*<", kLevelCompare, compare<isLess, true>},

@@ -33,6 +33,11 @@ class WorkMeter {
 
 using BinaryImpl = Value (*)(const Value &left, const Value &right, WorkMeter &meter);
 using UnaryImpl = Value (*)(const Value &operand, WorkMeter &meter);
+// A comparison of left with one constant of kind (Text: text; Number:
+// number), given as it stands: the result and the work of impl with that
+// constant made a value, without making it one.
+using ConstantImpl = Value (*)(const Value &left, ValueKind kind, std::string_view text, double number,
+                               WorkMeter &meter);
 
 struct BinaryOperator {
   Op op;
@@ -40,6 +45,7 @@ struct BinaryOperator {
   std::string_view spelling;  // canonical, as the decompiler writes it
   int level;
   BinaryImpl impl;
+  ConstantImpl againstConstant = nullptr;  // the plain comparisons only
 };
 
 // The binary operator of an opcode or of a token at a level; nullptr if none.
