@@ -1,6 +1,7 @@
-// Small text helpers the runtime's layers share: blanks around a text and
-// comparison without regard to ASCII letter case. Names, paths, NOTES.INI
-// values, ACL entries, view designs and time texts all use these two rules.
+// Small text helpers the runtime's layers share: blanks around a text, and
+// comparison and order without regard to ASCII letter case. Names, paths,
+// NOTES.INI values, ACL entries, item names, view designs and time texts all
+// use these rules.
 #pragma once
 
 #include <string_view>
@@ -24,6 +25,19 @@ inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The order of a and b with ASCII letters folded to lower case, byte by
+// byte, the shorter first when one begins the other: negative, 0, positive.
+inline int compareIgnoringCase(std::string_view a, std::string_view b) {
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < common; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 }  // namespace notesrt

@@ -11,6 +11,7 @@
 
 #include "notes/api/item.h"
 #include "notes/api/status.h"
+#include "notes/core/text.h"
 #include "notes/store/time_keys.h"
 
 namespace notesrt::store {
@@ -32,18 +33,6 @@ std::string folded(std::string_view name) {
 
 bool isMultiItemType(WORD type) { return std::ranges::find(kMultiItemTypes, type) != std::end(kMultiItemTypes); }
 
-// Item names in the order of their ASCII-folded bytes.
-int compareFolded(std::string_view a, std::string_view b) {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 // Several items of one name are allowed only when all are of one type that
 // is kept that way. The items are sorted by name through their positions,
 // without a folded copy of any name.
@@ -52,10 +41,10 @@ bool hasDisallowedDuplicates(const std::vector<StoredItem> &items) {
   std::vector<uint32_t> order(items.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return compareFolded(items[a].name, items[b].name) < 0; });
+            [&](uint32_t a, uint32_t b) { return compareIgnoringCase(items[a].name, items[b].name) < 0; });
   for (size_t i = 1; i < order.size(); ++i) {
     const StoredItem &previous = items[order[i - 1]], &item = items[order[i]];
-    if (compareFolded(previous.name, item.name) != 0) continue;
+    if (compareIgnoringCase(previous.name, item.name) != 0) continue;
     if (item.type() != previous.type() || !isMultiItemType(item.type())) return true;
   }
   return false;
