@@ -5,18 +5,12 @@
 
 #include <cstring>
 
+#include "package/documents/ln_field.h"
 #include "package/documents/ln_object.h"
 
 namespace talvorin {
 
 namespace {
-
-std::string foldedName(std::string_view name) {
-  std::string key(name);
-  for (char &c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
 
 // Walks the items named name in item order and hands visit (objectId,
 // ObjectItem) each object item with a descriptor, until visit returns true.
@@ -101,7 +95,7 @@ void AttachmentIndex::removeNode(DWORD objectId, const LNLList::Node *node) {
 }
 
 STATUS AttachmentIndex::findItem(NOTEHANDLE note, std::string_view name, DWORD objectId, ObjectItem *found) {
-  const auto [named, first] = names_.try_emplace(foldedName(name));
+  const auto [named, first] = names_.try_emplace(foldedItemName(name));
   NameItems &entry = named->second;
   if (first || entry.repeated.contains(objectId)) return walkFor(note, name, objectId, found);
   if (!entry.read) {
@@ -125,19 +119,19 @@ STATUS AttachmentIndex::findItem(NOTEHANDLE note, std::string_view name, DWORD o
 
 void AttachmentIndex::addItem(std::string_view name, DWORD objectId, const ObjectItem &item) {
   // A name not read yet is read whole, this item with it, when it is needed.
-  const auto named = names_.find(foldedName(name));
+  const auto named = names_.find(foldedItemName(name));
   if (named == names_.end() || !named->second.read) return;
   if (!named->second.items.emplace(objectId, item).second) named->second.repeated.insert(objectId);
 }
 
 void AttachmentIndex::removeItem(std::string_view name, DWORD objectId, const BLOCKID &item) {
-  const auto named = names_.find(foldedName(name));
+  const auto named = names_.find(foldedItemName(name));
   if (named == names_.end()) return;
   auto &items = named->second.items;
   if (const auto found = items.find(objectId); found != items.end() && sameBlock(found->second.item, item))
     items.erase(found);
 }
 
-void AttachmentIndex::forgetName(std::string_view name) { names_.erase(foldedName(name)); }
+void AttachmentIndex::forgetName(std::string_view name) { names_.erase(foldedItemName(name)); }
 
 }  // namespace talvorin

@@ -103,15 +103,6 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-// The key of a field name in the document's name index: ASCII letters
-// folded, as LNField::equals compares names.
-std::string fieldKey(std::string_view name) {
-  std::string key(name);
-  for (char &c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
-
 // The item scan's context: the document's two lists and its name index.
 struct ScanContext {
   LNLList *fields;
@@ -135,7 +126,7 @@ STATUS scanItem(WORD, WORD itemFlags, const char *name, WORD nameLength, const v
       lists->attachments->append(std::make_unique<LNObject>(itemName, itemFlags, std::move(raw)));
       return NOERROR;
     }
-    std::string key = fieldKey(itemName);
+    std::string key = foldedItemName(itemName);
     if (const auto found = lists->index->find(key); found != lists->index->end()) {
       LNField *existing = found->second.field;
       // Segments of one rich-text field and values of one user-data field.
@@ -302,7 +293,7 @@ LNObject *LNDoc::attachment(uint32_t n) {
 
 LNField *LNDoc::findField(std::string_view name) {
   if (ensureLoaded() != 0) return nullptr;
-  const auto found = fieldIndex_.find(fieldKey(name));
+  const auto found = fieldIndex_.find(foldedItemName(name));
   return found != fieldIndex_.end() ? found->second.field : nullptr;
 }
 
@@ -322,7 +313,7 @@ int32_t LNDoc::addField(std::unique_ptr<LNField> field) {
 
 int32_t LNDoc::appendFieldItems(LNField &field, std::string *key) {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
-  *key = fieldKey(field.name());
+  *key = foldedItemName(field.name());
   if (fieldIndex_.contains(*key)) {
     fail(kDocFieldExists, "A field with the same name already exists in this document.");
     addErrorText(field.name().c_str());
@@ -392,7 +383,7 @@ void LNDoc::freeAppendBlock() {
 
 int32_t LNDoc::deleteField(std::string_view name) {
   if (const int32_t status = ensureLoaded(); status != 0) return status;
-  if (name.empty() || !fieldIndex_.contains(fieldKey(name))) return 0;
+  if (name.empty() || !fieldIndex_.contains(foldedItemName(name))) return 0;
   const WORD length = static_cast<WORD>(name.size());
   BLOCKID item = NULLBLOCKID_INIT;
   WORD type = 0;
@@ -417,7 +408,7 @@ int32_t LNDoc::deleteField(std::string_view name) {
     loadFields();
     return found;
   }
-  if (const auto indexed = fieldIndex_.find(fieldKey(name)); indexed != fieldIndex_.end()) {
+  if (const auto indexed = fieldIndex_.find(foldedItemName(name)); indexed != fieldIndex_.end()) {
     fields_.remove(indexed->second.node);
     fieldIndex_.erase(indexed);
   }

@@ -53,6 +53,13 @@ LNField::LNField(const LNField &other) : LNListElement(other), name_(other.name_
   for (uint32_t n = 1; n <= source.rawValueCount(); ++n) appendValue(*source.rawValue(n));
 }
 
+std::string foldedItemName(std::string_view name) {
+  std::string key(name);
+  for (char &c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
 bool LNField::equals(const LNListElement &probe) const {
   const auto *field = dynamic_cast<const LNField *>(&probe);
   return field != nullptr && field->name_.size() == name_.size() &&

@@ -16,6 +16,10 @@
 
 namespace talvorin {
 
+// The key an item name is found under in a document's name indexes: ASCII
+// letters folded, as LNField::equals and the runtime compare item names.
+std::string foldedItemName(std::string_view name);
+
 // Status codes of the field classes. Each failure adds its message to the
 // error text list and records its code as the call's error code.
 inline constexpr int32_t kFieldNameTooLong = 71201;   // "LNField Field name too long"
